@@ -1,0 +1,10 @@
+# One sanitizer for the whole build, so the framework and our code agree.
+if(QUORVELIN_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QUORVELIN_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QUORVELIN_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "QUORVELIN_SANITIZER must be address, thread or empty")
+endif()

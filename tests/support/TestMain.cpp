@@ -1,0 +1,13 @@
+// One GoogleTest main for every test program: the framework's message
+// manager exists for the whole run, as it does inside a host.
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI framework;
+    return RUN_ALL_TESTS();
+}
