@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Paths below the checkout are hashed relative to it, so separate checkouts share the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+
 build_dir="${QUORVELIN_BUILD_DIR:-build}"
 build_type="${QUORVELIN_BUILD_TYPE:-Release}"
 jobs="${QUORVELIN_JOBS:-8}"
