@@ -82,8 +82,8 @@ void KorvexProcessor::setBypassed (bool shouldBypass)
     if (shouldBypass == bypassActive.load())
         return;
 
-    bypassSwitchCount.fetch_add (1);
-
+    // Order matters for the audio thread, which reads the switch count before
+    // the state: ramps first, then the state, then the count, then the mark.
     if (shouldBypass)
     {
         wetFadeOut.restart();
@@ -95,8 +95,17 @@ void KorvexProcessor::setBypassed (bool shouldBypass)
         dryFadeOut.restart();
     }
 
-    fullyBypassed.store (false);
     bypassActive.store (shouldBypass);
+    bypassSwitchCount.fetch_add (1);
+    fullyBypassed.store (false);
+}
+
+KorvexProcessor::BypassSnapshot KorvexProcessor::getBypassSnapshot() const noexcept
+{
+    BypassSnapshot snapshot;
+    snapshot.switchCount = bypassSwitchCount.load();
+    snapshot.active = bypassActive.load();
+    return snapshot;
 }
 
 bool KorvexProcessor::markFullyBypassed (std::uint32_t switchCountAtBlockStart) noexcept

@@ -44,13 +44,23 @@ public:
     */
     virtual void setBypassed (bool shouldBypass);
 
-    /** The number of bypass switches so far; the audio thread notes it at the start of a block. */
+    /** The number of bypass switches so far. */
     std::uint32_t getBypassSwitchCount() const noexcept { return bypassSwitchCount.load(); }
+
+    struct BypassSnapshot
+    {
+        bool active = false;
+        std::uint32_t switchCount = 0;
+    };
+
+    /** What the audio thread notes at the start of a block: the switch count, then the state. */
+    BypassSnapshot getBypassSnapshot() const noexcept;
 
     /**
         Called by the audio thread when the switch to bypass has finished:
         marks the processor fully bypassed unless another switch happened since
-        switchCountAtBlockStart, in which case nothing is marked.
+        switchCountAtBlockStart (from the block's snapshot), in which case
+        nothing is marked.
     */
     bool markFullyBypassed (std::uint32_t switchCountAtBlockStart) noexcept;
 

@@ -1,0 +1,260 @@
+#include "processor/GlobalSettings.h"
+
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using testing_support::ScopedDataHome;
+using testing_support::TemporaryFolder;
+
+namespace
+{
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* nameToSet, const char* value) : name (nameToSet)
+    {
+        if (const char* old = std::getenv (name))
+        {
+            previous = old;
+            hadPrevious = true;
+        }
+
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (hadPrevious)
+            ::setenv (name, previous.c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+struct SettingsFixture : public ::testing::Test
+{
+    TemporaryFolder temp;
+    ScopedDataHome home { temp.get().getFullPathName() };
+    juce::File dataHome = temp.get().getChildFile ("Zembrolith");
+    juce::File productFile = dataHome.getChildFile ("Settings/Quorvelin.zbs");
+    juce::File makerFile = dataHome.getChildFile ("Settings/Zembrolith.zbs");
+};
+} // namespace
+
+TEST_F (SettingsFixture, FoldersAndFilesLieUnderTheDataHome)
+{
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getDataHomeFolder(), dataHome);
+    EXPECT_TRUE (dataHome.isDirectory());
+    EXPECT_EQ (settings.getSettingsFolder(), dataHome.getChildFile ("Settings"));
+    EXPECT_EQ (settings.getTempFolder(), dataHome.getChildFile ("Temp"));
+    EXPECT_EQ (settings.getNewsFolder(), dataHome.getChildFile ("Temp/News"));
+    EXPECT_TRUE (dataHome.getChildFile ("Temp/News").isDirectory());
+    EXPECT_EQ (settings.getProductSettingsFile(), productFile);
+    EXPECT_EQ (settings.getMakerSettingsFile(), makerFile);
+    EXPECT_EQ (settings.getNotificationsFile(), dataHome.getChildFile ("Temp/News/Quorvelin.zbn"));
+    EXPECT_EQ (settings.getProductZmlFile(), dataHome.getChildFile ("Settings/Quorvelin.zml"));
+    EXPECT_EQ (settings.getProductZcsFile(), dataHome.getChildFile ("Settings/Quorvelin.zcs"));
+
+    const auto presets = settings.getPresetsFolder();
+    EXPECT_TRUE (presets.isDirectory());
+    EXPECT_TRUE (presets.isAChildOf (dataHome));
+    EXPECT_EQ (presets.getFileName(), "Quorvelin");
+
+    EXPECT_FALSE (settings.getDefaultSamplesFolder().exists()); // never made on demand
+    EXPECT_EQ (settings.getLanguagesFolder (false), dataHome.getChildFile ("Languages/Quorvelin"));
+    EXPECT_EQ (settings.getLanguagesFolder (true), dataHome.getChildFile ("Languages"));
+    EXPECT_TRUE (settings.getExecutableFile().existsAsFile());
+}
+
+TEST (GlobalSettingsDataHome, BlankXdgFallsBackToHome)
+{
+    TemporaryFolder temp;
+    ScopedEnvironment xdg ("XDG_DATA_HOME", "   ");
+    ScopedEnvironment home ("HOME", temp.get().getFullPathName().toRawUTF8());
+
+    GlobalSettings settings;
+    const auto expected = temp.get().getChildFile (".local/share/Zembrolith");
+    EXPECT_EQ (settings.getDataHomeFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+}
+
+TEST (GlobalSettingsDataHome, SymbolicLinkIsResolved)
+{
+    TemporaryFolder temp;
+    const auto target = temp.get().getChildFile ("elsewhere/real-data");
+    ASSERT_TRUE (target.createDirectory());
+    // The maker's data home itself is a link to a folder elsewhere.
+    ASSERT_TRUE (target.createSymbolicLink (temp.get().getChildFile ("Zembrolith"), true));
+    ScopedDataHome home (temp.get().getFullPathName());
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getDataHomeFolder(), target);
+    EXPECT_EQ (settings.getSettingsFolder(), target.getChildFile ("Settings"));
+    EXPECT_TRUE (target.getChildFile ("Settings").isDirectory());
+    EXPECT_EQ (settings.getProductSettingsFile().getParentDirectory(), target.getChildFile ("Settings"));
+}
+
+TEST_F (SettingsFixture, MissingFileIsCreatedAndGettersReturnDefaults)
+{
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductDouble ("WindowSize", 1.0), 1.0);
+    EXPECT_TRUE (productFile.existsAsFile());
+    EXPECT_EQ (productFile.getSize(), 0);
+    EXPECT_TRUE (settings.getMakerBool ("ZB-pn1", true));
+    EXPECT_EQ (settings.getMakerString ("nothing", "dflt"), "dflt");
+    EXPECT_EQ (settings.getProductInt ("nothing", 7), 7);
+}
+
+TEST_F (SettingsFixture, ValuesRoundTripThroughTheFile)
+{
+    {
+        GlobalSettings writer;
+        writer.setProductDouble ("WindowSize", 1.5, false);
+        writer.setProductDouble ("Brightness", -0.25, false);
+        EXPECT_TRUE (writer.saveProductSettings());
+        writer.setMakerInt ("ZB-LHMouse", 1, true);
+        writer.setMakerString ("Name", "a b", true);
+    }
+
+    GlobalSettings reader;
+    EXPECT_EQ (reader.getProductDouble ("WindowSize", 1.0), 1.5);
+    EXPECT_EQ (reader.getProductDouble ("Brightness", 0.0), -0.25);
+    EXPECT_TRUE (reader.getMakerBool ("ZB-LHMouse", false));
+    EXPECT_EQ (reader.getMakerString ("Name", {}), "a b");
+
+    const auto xml = juce::XmlDocument::parse (makerFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ZEMBROLITH_GLOBAL_SETTINGS");
+    EXPECT_EQ (xml->getStringAttribute ("ZB-LHMouse"), "1");
+    EXPECT_EQ (juce::XmlDocument::parse (productFile)->getTagName(), "Quorvelin_GLOBAL_SETTINGS");
+}
+
+TEST_F (SettingsFixture, SortedLoadOrdersKeysAndAppendsNewOnes)
+{
+    ASSERT_TRUE (productFile.create());
+    ASSERT_TRUE (productFile.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS Zeta=\"1\" alpha=\"2\" Beta=\"3\"><child/></Quorvelin_GLOBAL_SETTINGS>"));
+
+    GlobalSettings settings;
+    auto* doc = settings.loadProductSettings (true);
+    ASSERT_EQ (doc->getNumAttributes(), 3);
+    EXPECT_EQ (doc->getAttributeName (0), "alpha");
+    EXPECT_EQ (doc->getAttributeName (1), "Beta");
+    EXPECT_EQ (doc->getAttributeName (2), "Zeta");
+    EXPECT_EQ (doc->getNumChildElements(), 0);
+
+    settings.setProductInt ("Gamma", 4, false);
+    settings.setProductInt ("Beta", 9, false);
+    EXPECT_EQ (doc->getAttributeName (3), "Gamma");
+    EXPECT_EQ (doc->getAttributeName (1), "Beta");
+}
+
+TEST_F (SettingsFixture, ForeignRootNameIsKept)
+{
+    ASSERT_TRUE (productFile.create());
+    ASSERT_TRUE (productFile.replaceWithText ("<OtherRoot WindowSize=\"0.75\"/>"));
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductDouble ("WindowSize", 1.0), 0.75);
+    settings.setProductDouble ("Contrast", 0.1, true);
+    EXPECT_EQ (juce::XmlDocument::parse (productFile)->getTagName(), "OtherRoot");
+}
+
+TEST_F (SettingsFixture, UnreadableFilesGiveDefaultsAndAreReplacedOnSave)
+{
+    struct Case
+    {
+        const char* description;
+        std::function<void (const juce::File&)> write;
+    };
+
+    const Case cases[] = {
+        { "empty", [] (const juce::File& f) { f.replaceWithText (""); } },
+        { "malformed", [] (const juce::File& f) { f.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"><a></b>"); } },
+        { "not xml", [] (const juce::File& f) { f.replaceWithText ("WindowSize = 2"); } },
+        { "binary",
+          [] (const juce::File& f)
+          {
+              juce::MemoryBlock junk;
+              juce::Random r (7);
+              for (int i = 0; i < 4096; ++i)
+                  junk.append (&i, 1), static_cast<char*> (junk.getData())[i] = static_cast<char> (r.nextInt (256));
+              f.replaceWithData (junk.getData(), junk.getSize());
+          } },
+        { "huge",
+          [] (const juce::File& f)
+          {
+              // Valid XML, but far larger than any settings file: not read at all.
+              juce::String text ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\" Pad=\"");
+              text << juce::String::repeatedString ("x", static_cast<int> (GlobalSettings::maximumSettingsFileBytes)) << "\"/>";
+              f.replaceWithText (text);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        productFile.getParentDirectory().createDirectory();
+        c.write (productFile);
+
+        GlobalSettings settings;
+        EXPECT_EQ (settings.getProductDouble ("WindowSize", 1.0), 1.0) << c.description;
+        settings.setProductDouble ("Brightness", 0.5, true);
+
+        const auto xml = juce::XmlDocument::parse (productFile);
+        ASSERT_NE (xml, nullptr) << c.description;
+        EXPECT_EQ (xml->getNumAttributes(), 1) << c.description;
+        EXPECT_EQ (xml->getDoubleAttribute ("Brightness"), 0.5) << c.description;
+        EXPECT_LT (productFile.getSize(), 1000) << c.description;
+    }
+}
+
+TEST (GlobalSettingsFailures, DataHomeThatCannotBeCreatedGivesDefaultsWithoutCrashing)
+{
+    TemporaryFolder temp;
+    // A plain file where the data home's parent should be: nothing can be created below it.
+    const auto blocker = temp.get().getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    ScopedDataHome home (blocker.getFullPathName());
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductDouble ("WindowSize", 1.0), 1.0);
+    EXPECT_TRUE (settings.getMakerBool ("ZB-pn1", true));
+    settings.setProductDouble ("WindowSize", 2.0, false);
+    EXPECT_FALSE (settings.saveProductSettings());
+    EXPECT_FALSE (settings.saveMakerSettings());
+    EXPECT_FALSE (settings.getPresetsFolder().isDirectory());
+}
+
+TEST_F (SettingsFixture, SettingsFileThatIsAFolderGivesDefaults)
+{
+    ASSERT_TRUE (productFile.createDirectory());
+    ASSERT_TRUE (productFile.getChildFile ("keep").replaceWithText ("x")); // a folder in use is never replaced
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductDouble ("WindowSize", 1.0), 1.0);
+    EXPECT_FALSE (settings.saveProductSettings());
+}
+
+TEST_F (SettingsFixture, CustomSamplesPathIsCutAtItsSeparator)
+{
+    GlobalSettings writer;
+    writer.setProductString ("CustomSamplesPath", temp.get().getFullPathName() + "||junk", true);
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getCustomSamplesPath(), temp.get().getFullPathName());
+    EXPECT_EQ (GlobalSettings().getProductString ("CustomSamplesPath", {}), temp.get().getFullPathName());
+    EXPECT_EQ (settings.getSamplesFolder(), temp.get());
+
+    writer.setProductString ("CustomSamplesPath", "", true);
+    EXPECT_EQ (GlobalSettings().getSamplesFolder(), GlobalSettings().getDefaultSamplesFolder());
+}
