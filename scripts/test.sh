@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test under a virtual
-# X display (the GUI and clipboard tests need one). Fails when any test fails.
+# X display (the GUI and clipboard tests need one), then runs the unit tests
+# again in a ThreadSanitizer build. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,5 +9,16 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 
 build_dir="${QUORVELIN_BUILD_DIR:-build}"
+jobs="${QUORVELIN_JOBS:-8}"
+
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$build_dir" --output-on-failure --parallel "${QUORVELIN_JOBS:-8}" --timeout 600
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+
+if [ "${QUORVELIN_SKIP_TSAN:-0}" != "1" ]; then
+    # Data races between the audio thread and the others are checked on every run.
+    QUORVELIN_BUILD_DIR=build-tsan \
+    QUORVELIN_CMAKE_ARGS="-DQUORVELIN_SANITIZER=thread -DQUORVELIN_BUILD_BENCHMARKS=OFF" \
+        ./scripts/build.sh quorvelin_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        xvfb-run -a -s "-screen 0 1920x1080x24" ./build-tsan/tests/quorvelin_tests --gtest_brief=1
+fi

@@ -6,8 +6,9 @@
 namespace testing_support
 {
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quorvelin-test", "", false))
+    // A random name: tests run in parallel processes, and a name picked as "not
+    // existing yet" could be picked by two of them at once.
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvelin-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
