@@ -75,24 +75,6 @@ void EnvelopeFollower::setRelease (double ms) noexcept
 
 void EnvelopeFollower::setLevel (float newLevel) noexcept { level.setTargetIfChanged (newLevel); }
 
-float EnvelopeFollower::processChannel (int channel, float sample) noexcept
-{
-    if (!isChannel (channel))
-        return 0.0f;
-
-    double& state = envelope[channel];
-
-    // NaN and infinities are skipped: folded into the state they would stay there for good.
-    if (std::isfinite (sample))
-    {
-        const double magnitude = static_cast<double> (std::abs (sample));
-        const double coefficient = magnitude > state ? attackCoefficient : releaseCoefficient;
-        state = magnitude + (state - magnitude) * coefficient;
-    }
-
-    return static_cast<float> (state);
-}
-
 float EnvelopeFollower::scaledByLevel (double value) noexcept { return static_cast<float> (value) * level.getNextValue(); }
 
 float EnvelopeFollower::processWithLevel (float sample) noexcept { return process (sample) * level.getNextValue(); }

@@ -2,6 +2,8 @@
 
 #include "processor/LinearRamp.h"
 
+#include <cmath>
+
 /**
     Attack-release peak follower: tracks the magnitude of a signal with
     separate exponential attack and release coefficients, one state per
@@ -37,7 +39,23 @@ public:
     float process (float sample) noexcept { return processChannel (0, sample); }
 
     /** Exponential follower on channel 0 or 1 (other channels return 0). */
-    float processChannel (int channel, float sample) noexcept;
+    float processChannel (int channel, float sample) noexcept
+    {
+        if (!isChannel (channel))
+            return 0.0f;
+
+        double& state = envelope[channel];
+
+        // NaN and infinities are skipped: folded into the state they would stay there for good.
+        if (std::isfinite (sample))
+        {
+            const double magnitude = static_cast<double> (std::abs (sample));
+            const double coefficient = magnitude > state ? attackCoefficient : releaseCoefficient;
+            state = magnitude + (state - magnitude) * coefficient;
+        }
+
+        return static_cast<float> (state);
+    }
 
     /** process() times the level ramp's next value. */
     float processWithLevel (float sample) noexcept;

@@ -247,6 +247,13 @@ bool Playback::loadFromMemory (const void* data, size_t size)
     auto stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
     // The reader owns the stream; when no reader can be made, the format deletes it.
     reader.reset (oggFormat.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr)
+    {
+        fail (LoadStatus::unreadable);
+        return false;
+    }
+
     return decodeReader (true, false);
 }
 
@@ -478,7 +485,8 @@ bool Playback::decodeReader (bool play, bool onLoaderThread)
 //==============================================================================
 void Playback::serviceLoadState() noexcept
 {
-    if (loadState.load (std::memory_order_relaxed) != loading || !loaderDone.load (std::memory_order_acquire))
+    // Acquire: a state set by requestStart comes with its cleared done flag, never an old one.
+    if (loadState.load (std::memory_order_acquire) != loading || !loaderDone.load (std::memory_order_acquire))
         return;
 
     if (randomStartRequested.exchange (false, std::memory_order_relaxed) && length > 100)

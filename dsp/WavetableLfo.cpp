@@ -83,16 +83,7 @@ void WavetableLfo::syncToSamplePosition (int samples) noexcept
 
 float WavetableLfo::getNextValueWithOffset (int shape) noexcept
 {
-    if (phaseResetCountdown == 0)
-    {
-        phase = static_cast<float> (startPosition);
-        phaseResetCountdown = -1;
-    }
-    else if (phaseResetCountdown > 0)
-    {
-        --phaseResetCountdown;
-    }
-
+    countDownToPhaseReset();
     smooth (readAndAdvance (shape));
     lastValue = unipolarSmoothed() * level.getNextValue();
     return lastValue;

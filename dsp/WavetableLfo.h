@@ -61,16 +61,7 @@ public:
     /** One output sample: table read, smoother, level. */
     float getNextValue (int shape) noexcept
     {
-        if (phaseResetCountdown == 0)
-        {
-            phase = static_cast<float> (startPosition);
-            phaseResetCountdown = -1;
-        }
-        else if (phaseResetCountdown > 0)
-        {
-            --phaseResetCountdown;
-        }
-
+        countDownToPhaseReset();
         lastValue = static_cast<float> (smooth (readAndAdvance (shape)));
         return lastValue * level.getNextValue();
     }
@@ -113,6 +104,20 @@ private:
 
     void updateIncrements() noexcept;
     void applyRate (float hz) noexcept;
+
+    /** At 0 the phase restarts at the start position and the countdown stops; a positive count runs down. */
+    void countDownToPhaseReset() noexcept
+    {
+        if (phaseResetCountdown == 0)
+        {
+            phase = static_cast<float> (startPosition);
+            phaseResetCountdown = -1;
+        }
+        else if (phaseResetCountdown > 0)
+        {
+            --phaseResetCountdown;
+        }
+    }
 
     /** Brings the phase back into [0, 1024); true when it had to move. */
     bool wrapPhase() noexcept

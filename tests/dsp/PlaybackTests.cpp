@@ -83,6 +83,17 @@ std::unique_ptr<juce::AudioFormatReader> testReader (TestReader::Options options
     return std::make_unique<TestReader> (std::move (options));
 }
 
+/** A reader that takes 20 ms per decoded chunk of the player, over `chunks` chunks. */
+TestReader::Options slowOptions (int chunks, juce::WaitableEvent& entered, std::atomic<int>& deletedWhileReading)
+{
+    TestReader::Options slow;
+    slow.length = 65536 * chunks;
+    slow.delayMs = 20;
+    slow.entered = &entered;
+    slow.deletedWhileReading = &deletedWhileReading;
+    return slow;
+}
+
 /** A float WAV of `values` at `rate` and a player that has loaded it at once at `hostRate`. */
 struct LoadedPlayer
 {
@@ -177,6 +188,7 @@ TEST (Playback, LoadFromMemoryDecodesOggVorbis)
     // Data that is no Ogg Vorbis stream loads nothing and plays silence.
     const char garbage[] = "certainly not a vorbis stream, just some words";
     EXPECT_FALSE (player.loadFromMemory (garbage, sizeof (garbage)));
+    EXPECT_EQ (player.getLoadStatus(), Status::unreadable);
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getNextSample(), 0.0f);
 }
@@ -520,14 +532,9 @@ TEST (Playback, ANewReaderWhileTheLoaderDecodesDoesNotFreeWhatItUses)
 {
     std::atomic<int> deletedWhileReading{0};
     juce::WaitableEvent entered;
-    TestReader::Options slow;
-    slow.length = 65536 * 20;
-    slow.delayMs = 20;
-    slow.entered = &entered;
-    slow.deletedWhileReading = &deletedWhileReading;
 
     Playback player;
-    player.setReader (testReader (slow));
+    player.setReader (testReader (slowOptions (20, entered, deletedWhileReading)));
     player.requestStart();
     ASSERT_TRUE (entered.wait (10000));
 
@@ -548,15 +555,10 @@ TEST (Playback, DestroyingAPlayerStopsItsLoaderMidLoad)
 {
     std::atomic<int> deletedWhileReading{0};
     juce::WaitableEvent entered;
-    TestReader::Options slow;
-    slow.length = 65536 * 50;
-    slow.delayMs = 20;
-    slow.entered = &entered;
-    slow.deletedWhileReading = &deletedWhileReading;
 
     {
         Playback player;
-        player.setReader (testReader (slow));
+        player.setReader (testReader (slowOptions (50, entered, deletedWhileReading)));
         player.requestStart();
         ASSERT_TRUE (entered.wait (10000));
     }
