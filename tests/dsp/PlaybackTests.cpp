@@ -641,3 +641,62 @@ TEST (Playback, ARequestWithoutAReaderLeavesThePlayerSilent)
     EXPECT_EQ (player.getLoadStatus(), Status::noReader);
     EXPECT_FALSE (player.isPlaying());
 }
+
+TEST (Playback, SetSampleRateRetimesTheRampsAndSetsTheGainAtOnce)
+{
+    struct Case
+    {
+        double rate;
+        int steps;
+    };
+    for (const auto& c : {Case{44100.0, 441}, Case{48000.0, 480}, Case{96000.0, 960}})
+    {
+        SCOPED_TRACE (c.rate);
+        Playback player;
+        player.getGainRamp().setTarget (0.2f);
+        player.setSampleRate (c.rate);
+        EXPECT_EQ (player.getGainRamp().getNumSteps(), c.steps);
+        EXPECT_EQ (player.getPanRamp().getNumSteps(), c.steps);
+        EXPECT_FALSE (player.getGainRamp().isSmoothing());
+        EXPECT_EQ (player.getGainRamp().getNextValue(), 1.0f);
+    }
+}
+
+TEST (Playback, NoReadVariantAllocatesLocksOrTouchesFiles)
+{
+    juce::AudioBuffer<float> stereo (2, 4410);
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+    {
+        stereo.setSample (0, i, static_cast<float> (i % 441) / 441.0f);
+        stereo.setSample (1, i, -0.5f);
+    }
+    const auto wav = source_tests::makeWav (stereo, 48000.0);
+
+    Playback player;
+    player.setSampleRate (44100.0);
+    player.setCrossfadeTime (10.0);
+    player.setLooping (true);
+    player.setReader (source_tests::wavReaderFor (wav));
+    ASSERT_TRUE (player.loadReader (true));
+    ASSERT_TRUE (player.isCrossfadeOn());
+
+    float sink = 0.0f;
+    testing_support::RealtimeGuard guard;
+    for (int i = 0; i < 44100; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        player.getNextSampleStereo (left, right);
+        sink += left + right + player.getNextSample() + player.getNextSampleForChannel (1);
+        sink += player.getNextSampleLooped (0) + player.getNextSampleLooped (1);
+        player.start();
+    }
+    player.rewind();
+
+    if (!testing_support::RealtimeGuard::isActive())
+        GTEST_SKIP() << "no allocation counting in this build";
+
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.locks(), 0u);
+    EXPECT_EQ (guard.fileOpens(), 0u);
+    EXPECT_TRUE (std::isfinite (sink));
+}
