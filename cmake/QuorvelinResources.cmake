@@ -97,3 +97,11 @@ target_sources(Quorvelin PRIVATE
     ${quorvelin_embed_sources})
 quorvelin_apply_warnings_to_sources("${QUORVELIN_EMBED_DIR}/EmbeddedResources.cpp")
 target_include_directories(Quorvelin PUBLIC "${QUORVELIN_GENERATED_DIR}")
+
+# The committed files must be what the generator (tools/resgen) makes: the same samples and the
+# same pixels. Declared here, in the top-level scope, where ctest finds it.
+if(QUORVELIN_BUILD_TESTS)
+    add_test(NAME resgen_reproduces_resources
+        COMMAND quorvelin-resgen --check "${QUORVELIN_RESOURCE_DIR}")
+    set_tests_properties(resgen_reproduces_resources PROPERTIES LABELS unit)
+endif()

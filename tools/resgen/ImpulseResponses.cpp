@@ -39,51 +39,52 @@ struct HornDesign
     std::vector<Resonance> resonances;                       // air column and housing
     std::vector<BellMode> bellModes;                         // ringing of the horn's wall
     std::vector<double> dispersionHz;                        // phase spread of the horn
-    double fadeStart;                                        // fraction of the length where the fade-out begins
+    double fadeStart = 0;                                    // fraction of the length where the fade-out begins
 };
 
 HornDesign designFor (int mode)
 {
+    HornDesign d;
+
     if (mode == 0)
     {
         // "Mode I": a compact bullhorn. Narrow, bright and nasal, with a short honk.
-        return {1759,
-                520.0,
-                1.3,
-                4,
-                4300.0,
-                4,
-                430.0,
-                0.86,
-                -0.42,
-                5200.0,
-                0.0,
-                0.0,
-                0.0,
-                {{1350.0, 4.5, 6.0}, {2550.0, 6.5, 7.5}, {3550.0, 8.0, 4.0}, {780.0, 3.0, 2.0}},
-                {{1930.0, 8.0, 0.045}, {3260.0, 6.0, 0.035}, {1120.0, 6.0, 0.025}},
-                {900.0, 1900.0, 3100.0},
-                0.55};
+        d.length = 1759;
+        d.driverHz = 640.0;
+        d.driverQ = 1.3;
+        d.topOrder = 4;
+        d.topHz = 4500.0;
+        d.flareOrder = 4;
+        d.flareHz = 540.0;
+        d.throatDelayMs = 0.86;
+        d.throatReflection = -0.42;
+        d.throatDampingHz = 5200.0;
+        d.resonances = {{1350.0, 4.5, 6.0}, {2550.0, 6.5, 7.5}, {3550.0, 8.0, 4.0}, {780.0, 3.0, 2.0}};
+        d.bellModes = {{1930.0, 8.0, 0.045}, {3260.0, 6.0, 0.035}, {1120.0, 6.0, 0.025}};
+        d.dispersionHz = {900.0, 1900.0, 3100.0};
+        d.fadeStart = 0.55;
+        return d;
     }
 
     // "Mode II": a large folded horn. Fuller and lower, with a metallic ring and a longer tail.
-    return {2394,
-            360.0,
-            1.6,
-            6,
-            3500.0,
-            4,
-            310.0,
-            2.35,
-            0.36,
-            2600.0,
-            0.74,
-            -0.24,
-            6000.0,
-            {{560.0, 4.0, 4.5}, {1060.0, 6.0, 4.0}, {1780.0, 8.0, 3.5}, {2870.0, 9.0, 3.5}},
-            {{1785.0, 13.0, 0.035}, {2890.0, 9.0, 0.035}, {1190.0, 10.0, 0.03}, {640.0, 9.0, 0.03}},
-            {700.0, 1300.0, 2200.0},
-            0.55};
+    d.length = 2394;
+    d.driverHz = 360.0;
+    d.driverQ = 1.6;
+    d.topOrder = 6;
+    d.topHz = 3200.0;
+    d.flareOrder = 4;
+    d.flareHz = 310.0;
+    d.throatDelayMs = 2.35;
+    d.throatReflection = 0.36;
+    d.throatDampingHz = 2600.0;
+    d.foldDelayMs = 0.74;
+    d.foldReflection = -0.24;
+    d.foldDampingHz = 6000.0;
+    d.resonances = {{560.0, 4.0, 4.5}, {1060.0, 6.0, 4.0}, {1780.0, 8.0, 3.5}, {2870.0, 9.0, 3.5}};
+    d.bellModes = {{1785.0, 13.0, 0.035}, {2890.0, 9.0, 0.035}, {1190.0, 10.0, 0.03}, {640.0, 9.0, 0.03}};
+    d.dispersionHz = {700.0, 1300.0, 2200.0};
+    d.fadeStart = 0.55;
+    return d;
 }
 
 /** A feedback delay: the part of the wave that reflects at one end of the horn and returns. */
@@ -160,7 +161,7 @@ std::vector<double> renderHorn (const HornDesign& d)
     {
         const double t = static_cast<double> (n - fadeFrom) / fadeLength;
         const double w = 0.5 * (1.0 + std::cos (pi * t));
-        h[n] *= w * w;
+        h[n] *= w * w * w;
     }
 
     return h;

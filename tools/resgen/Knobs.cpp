@@ -116,16 +116,28 @@ juce::Image staticLayer()
     return canvas.fine();
 }
 
-void drawValueArc (juce::Graphics& g, float from, float to)
+/** The lit part of the ring from angle `from` to the value's angle: square at a bipolar ring's
+    centre, so it starts exactly there, and rounded where the groove is rounded and at the value. */
+void drawValueArc (juce::Graphics& g, float from, float to, bool roundStart)
 {
     if (std::abs (to - from) < 1.0e-4f)
         return;
 
     const auto arc = arcPath (centre, centre, layout::knobRingRadius, std::min (from, to), std::max (from, to));
-    const auto stroke = [&g, &arc] (float width, juce::Colour c)
+    const auto stroke = [&g, &arc, from, to, roundStart] (float width, juce::Colour c)
     {
         g.setColour (c);
-        g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+        for (const float a : {from, to})
+        {
+            if (a == from && !roundStart)
+                continue;
+
+            const auto p = juce::Point<float> (centre + std::sin (a) * layout::knobRingRadius,
+                                               centre - std::cos (a) * layout::knobRingRadius);
+            g.fillEllipse (juce::Rectangle<float> (width, width).withCentre (p));
+        }
     };
 
     // A soft glow, the lit body and a paler core, like a lamp behind a diffuser.
@@ -170,7 +182,7 @@ juce::Image makeKnobStrip (bool bipolar)
 
         Canvas canvas (layout::knobSize, layout::knobSize, pixelsPerUnit, oversample);
         canvas.drawLayer (base);
-        drawValueArc (canvas.graphics(), bipolar ? 0.0f : layout::knobStartAngle, angle);
+        drawValueArc (canvas.graphics(), bipolar ? 0.0f : layout::knobStartAngle, angle, !bipolar);
         canvas.shade ({0, 0, layout::knobSize, layout::knobSize}, [angle] (float x, float y) { return capPixel (x, y, angle); });
         drawPointer (canvas.graphics(), angle);
 

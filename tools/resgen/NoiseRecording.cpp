@@ -131,10 +131,10 @@ std::vector<double> crackle (Random& random)
     std::vector<double> out (noiseLength, 0.0);
 
     // Sparse crackles all along, a few dense bursts of sputter, and three pops.
-    const double sparseRate = 5.0 / sampleRate;
+    const double sparseRate = 6.0 / sampleRate;
 
     for (double t = random.between (0, 1) / sparseRate; t < noiseLength; t += -std::log (1.0 - random.uniform()) / sparseRate)
-        addCrackle (out, random, static_cast<std::size_t> (t), dbToGain (random.between (-44.0, -18.0)));
+        addCrackle (out, random, static_cast<std::size_t> (t), dbToGain (random.between (-42.0, -12.0)));
 
     for (int burst = 0; burst < 4; ++burst)
     {
@@ -146,7 +146,7 @@ std::vector<double> crackle (Random& random)
         {
             const double position = (t - start) / length;
             const double swell = std::sin (pi * position);
-            addCrackle (out, random, static_cast<std::size_t> (t), dbToGain (random.between (-40.0, -22.0)) * swell);
+            addCrackle (out, random, static_cast<std::size_t> (t), dbToGain (random.between (-38.0, -16.0)) * swell);
         }
     }
 

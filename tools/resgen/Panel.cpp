@@ -219,7 +219,7 @@ void drawControls (Canvas& canvas)
     for (const auto& knob : layout::knobs)
     {
         const juce::Point<float> centre (knob.x + layout::knobSize * 0.5f, knob.y + layout::knobSize * 0.5f);
-        drawWell (canvas, centre, layout::knobRingRadius + 3.6f);
+        drawWell (canvas, centre, layout::knobRingRadius + 2.8f);
         drawKnobScale (g, knob);
     }
 
