@@ -153,7 +153,7 @@ std::vector<double> makeHandleSound (int index)
     }
 
     // The return spring rings faintly.
-    strike (out, random, clackMs, random.between (0.06, 0.12), {{random.between (3100.0, 4400.0), 110, 1.0}}, 0.1, 1.0);
+    strike (out, random, clackMs, random.between (0.04, 0.07), {{random.between (3100.0, 4400.0), 60, 1.0}}, 0.1, 1.0);
 
     // Whatever still rings is faded out well before the end; the rest is silence.
     const auto fadeFrom = samplesFromMs (520.0), fadeTo = samplesFromMs (760.0);
