@@ -1,3 +1,4 @@
+#include "ConvolutionTestSupport.h"
 #include "dsp/Convolver.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestHelpers.h"
@@ -14,45 +15,10 @@ using korvex::Convolver;
 using korvex::DoubleConvolver;
 using korvex::SingleConvolver;
 
+using namespace convolution_testing;
+
 namespace
 {
-std::vector<float> noise (int n, std::uint32_t seed, float amplitude = 1.0f)
-{
-    const auto buffer = testing_support::makeNoise (1, n, amplitude, seed);
-    return {buffer.getReadPointer (0), buffer.getReadPointer (0) + n};
-}
-
-/** A decaying noise response: the shape of a room or horn, and never quiet at its end. */
-std::vector<float> decayingResponse (int n, std::uint32_t seed)
-{
-    auto ir = noise (n, seed);
-    for (int i = 0; i < n; ++i)
-        ir[static_cast<std::size_t> (i)] *= 0.1f + 0.9f * std::exp (-4.0f * static_cast<float> (i) / static_cast<float> (n));
-    return ir;
-}
-
-std::vector<float> unitImpulse (int n)
-{
-    std::vector<float> x (static_cast<std::size_t> (n), 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-/** Direct convolution in double precision. */
-std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (std::size_t n = 0; n < x.size(); ++n)
-    {
-        double sum = 0.0;
-        const std::size_t kMax = std::min (n + 1, h.size());
-        for (std::size_t k = 0; k < kMax; ++k)
-            sum += static_cast<double> (h[k]) * static_cast<double> (x[n - k]);
-        y[n] = sum;
-    }
-    return y;
-}
-
 /** Runs x through the convolver in blocks whose lengths cycle through blockSizes. */
 template <typename ConvolverType>
 std::vector<float> runInBlocks (ConvolverType& convolver, const std::vector<float>& x, const std::vector<int>& blockSizes)
@@ -66,27 +32,6 @@ std::vector<float> runInBlocks (ConvolverType& convolver, const std::vector<floa
         pos += n;
     }
     return y;
-}
-
-/** The largest error relative to the reference's peak, and the error energy relative to the reference's. */
-struct Errors
-{
-    double peakRelative = 0.0;
-    double energyRelative = 0.0;
-};
-
-Errors compare (const std::vector<float>& y, const std::vector<double>& reference)
-{
-    double peak = 0.0, worst = 0.0, errorEnergy = 0.0, energy = 0.0;
-    for (std::size_t i = 0; i < y.size(); ++i)
-    {
-        const double e = static_cast<double> (y[i]) - reference[i];
-        peak = std::max (peak, std::abs (reference[i]));
-        worst = std::max (worst, std::abs (e));
-        errorEnergy += e * e;
-        energy += reference[i] * reference[i];
-    }
-    return {worst / peak, std::sqrt (errorEnergy / energy)};
 }
 
 const std::vector<std::vector<int>> blockSequences{
