@@ -65,16 +65,23 @@ TEST (ConvolutionBuffers, ResizeZeroesAndSwapExchanges)
 
 TEST (ConvolutionBuffers, FailedAllocationLeavesAnEmptyBufferAndSaysSo)
 {
+    // A size whose byte count would overflow.
     korvex::Buffer<float> buffer;
     ASSERT_TRUE (buffer.resize (8));
     EXPECT_FALSE (buffer.resize (std::numeric_limits<std::size_t>::max() / 2));
     EXPECT_EQ (buffer.size(), 0u);
     EXPECT_EQ (buffer.data(), nullptr);
 
+    // 64 TiB: more than the address space can give. Sanitizer runtimes stop
+    // the program on such a request instead of failing it.
+    if (! testing_support::RealtimeGuard::isActive())
+        GTEST_SKIP() << "sanitizer build";
+
     SplitComplexBuffer spectrum (4);
-    EXPECT_FALSE (spectrum.resize (std::numeric_limits<std::size_t>::max() / 8));
+    EXPECT_FALSE (spectrum.resize (std::size_t (1) << 44));
     EXPECT_EQ (spectrum.size, 0u);
     EXPECT_TRUE (spectrum.re.empty() && spectrum.im.empty());
+    EXPECT_TRUE (spectrum.resize (4));
 }
 
 TEST (ConvolutionBuffers, VectorKernelsHandleRemaindersAndNulls)
