@@ -82,6 +82,15 @@ void expectExactConvolution (ConvolverEngine& engine, int length, std::uint32_t 
     ExactnessCheck (engine, length, seed).run (engine, blocks, what);
 }
 
+/** A block of noise comes out of the engine exactly as it went in. */
+void expectPassesThrough (ConvolverEngine& engine, const char* what)
+{
+    auto buffer = stereoNoise (256, 3);
+    const auto original = buffer;
+    engine.process (buffer, 256);
+    EXPECT_EQ (testing_support::maxAbsDifference (buffer, original), 0.0f) << what;
+}
+
 ImpulseResponseParameters productParameters()
 {
     return {1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, false, false, false, 0, 20000.0f, 0.707f, false, 100, 20000.0f};
@@ -104,12 +113,9 @@ TEST (ConvolverEngine, BeforeAnyLoadTheSignalPassesUntouched)
     ConvolverEngine engine;
     EXPECT_FALSE (engine.isLoaded());
     EXPECT_EQ (engine.getThreadName(), "ConvolverEngineParameters");
-    auto buffer = stereoNoise (512, 1);
-    const auto original = buffer;
-    engine.process (buffer, 512);
+    expectPassesThrough (engine, "before a load");
     engine.clearState();
-    engine.process (buffer, 512);
-    EXPECT_EQ (testing_support::maxAbsDifference (buffer, original), 0.0f);
+    expectPassesThrough (engine, "after a clear");
 }
 
 TEST (ConvolverEngine, LoadsEveryFormatFromMemory)
@@ -131,8 +137,9 @@ TEST (ConvolverEngine, LoadsEveryFormatFromMemory)
         if (juce::String (c.format) == "flac")
             continue;
 #endif
-        auto ir = toBuffer (c.channels == 1 ? std::vector<std::vector<float>>{decayingResponse (1759, 3)}
-                                            : std::vector<std::vector<float>>{decayingResponse (1759, 3), decayingResponse (1759, 4)});
+        auto ir =
+            toBuffer (c.channels == 1 ? std::vector<std::vector<float>>{decayingResponse (1759, 3)}
+                                      : std::vector<std::vector<float>>{decayingResponse (1759, 3), decayingResponse (1759, 4)});
         ir.applyGain (0.5f);
         const auto data = encode (c.format, ir, c.rate, c.bits);
         ASSERT_GT (data.getSize(), 0u) << c.format;
@@ -330,10 +337,7 @@ TEST (ConvolverEngine, UndecodableEmptyOrQuietResponsesPassTheSignalThrough)
                                               1.0f, 0.5f, false, false, false, 0, 20000.0f, 0.707f, false, 100, 20000.0f);
         EXPECT_FALSE (engine.isConvolving()) << c.what;
         EXPECT_FALSE (engine.isBusy()) << c.what;
-        auto buffer = stereoNoise (300, 2);
-        const auto original = buffer;
-        engine.process (buffer, 300);
-        EXPECT_EQ (testing_support::maxAbsDifference (buffer, original), 0.0f) << c.what;
+        expectPassesThrough (engine, c.what);
     }
 }
 
@@ -371,6 +375,7 @@ TEST (ConvolverEngine, AbsurdLengthsAndRatesAreRefusedWithoutOverflow)
     loadFromMemory (fromMemory, data, 48000.0, 256.0);
     EXPECT_FALSE (fromMemory.isLoaded());
     EXPECT_FALSE (fromMemory.isBusy());
+    expectPassesThrough (fromMemory, "claimed length");
 
     for (const auto& c : cases)
     {
@@ -378,10 +383,7 @@ TEST (ConvolverEngine, AbsurdLengthsAndRatesAreRefusedWithoutOverflow)
         loadBuffer (engine, ir, c.irRate, c.hostRate, 256.0);
         EXPECT_FALSE (engine.isLoaded()) << c.what;
         EXPECT_FALSE (engine.isBusy()) << c.what;
-        auto buffer = stereoNoise (256, 3);
-        const auto original = buffer;
-        engine.process (buffer, 256);
-        EXPECT_EQ (testing_support::maxAbsDifference (buffer, original), 0.0f) << c.what;
+        expectPassesThrough (engine, c.what);
     }
 }
 
