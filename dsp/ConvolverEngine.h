@@ -147,6 +147,9 @@ public:
     ImpulseResponseParameters getParameters() const;
     bool isConvolving() const noexcept;
 
+    /** True while a convolver's background thread still computes a handed-over tail block. */
+    bool isTailBlockPending() const noexcept { return left->isTailBlockPending() || right->isTailBlockPending(); }
+
 private:
     /**
         Holds the busy mark taken by acquireBusy until release() or the end of

@@ -435,7 +435,8 @@ TEST (ConvolverEngine, AudioThreadNeitherAllocatesNorLocks)
         for (int block = 0; block < 120; ++block)
         {
             // The background tail has a whole tail block of audio time; here it gets its time explicitly.
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
+            while (engine.isTailBlockPending())
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
             testing_support::RealtimeGuard guard;
             engine.process (buffer, 480);
             if (block % 40 == 39)

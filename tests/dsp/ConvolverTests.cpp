@@ -74,7 +74,7 @@ TEST (ConvolutionBuffers, FailedAllocationLeavesAnEmptyBufferAndSaysSo)
 
     // 64 TiB: more than the address space can give. Sanitizer runtimes stop
     // the program on such a request instead of failing it.
-    if (! testing_support::RealtimeGuard::isActive())
+    if (!testing_support::RealtimeGuard::isActive())
         GTEST_SKIP() << "sanitizer build";
 
     SplitComplexBuffer spectrum (4);
