@@ -17,7 +17,7 @@ using namespace convolution_testing;
 
 namespace
 {
-/** The product's load: direct path, no edits (Part of the processor's preparation). */
+/** The load the processor makes while preparing: direct path, no edits. */
 void loadFromMemory (ConvolverEngine& engine, const juce::MemoryBlock& data, double rate, double block, float loadGain = 1.0f)
 {
     engine.loadImpulseResponseFromMemory (data.getData(), data.getSize(), 0, false, rate, block, loadGain, 1.0f, 0.5f, 0.0f, 1.0f,
