@@ -1,0 +1,207 @@
+#include "processor/SettingsReader.h"
+
+#include "processor/PresetSignature.h"
+
+#include <cmath>
+#include <limits>
+
+namespace SettingsReader
+{
+namespace
+{
+// The framework's binary XML form starts with these four bytes ("VC2!").
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+// The framework's number parser accumulates an exponent in an int without a
+// check; beyond this many significant digits it would overflow. No value in
+// 0..1 needs more than three.
+constexpr int maximumExponentDigits = 6;
+
+bool hasOversizedExponent (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        int digits = 0;
+        while (p.isDigit())
+        {
+            ++p;
+            if (++digits > maximumExponentDigits)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    // A UTF-8 byte order mark is skipped, as the framework's own file parser does.
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    return parseText (textFromBytes (bytes, numBytes));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > static_cast<size_t> (maximumTextBytes))
+        return {};
+
+    int markup = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() == '<' && ++markup > maximumMarkup)
+            return {};
+
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    // The parser takes a document cut short as a complete one with fewer
+    // attributes, which would half-apply a damaged state. A whole document
+    // ends with the close of its element (or of a comment after it), and the
+    // element's attribute values never hold a bare '>'.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    // Parsed from text, never from a file: the parser then has no source to
+    // fetch external entities from.
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+juce::String textFromBytes (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > static_cast<size_t> (std::numeric_limits<int>::max() - 4))
+        return {};
+
+    // The framework's UTF-8 decoder looks up to three bytes ahead when a
+    // sequence is cut off at the end; zeros after a copy stop it there.
+    juce::HeapBlock<char> copy (numBytes + 4, true);
+    std::memcpy (copy.get(), data, numBytes);
+    return juce::String::fromUTF8 (copy.get(), static_cast<int> (numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return {};
+
+    const int textBytes = juce::jmin (sizeInBytes - 8, length);
+    if (textBytes > maximumTextBytes)
+        return {};
+
+    return parseText (textFromBytes (bytes + 8, static_cast<size_t> (textBytes)));
+}
+
+std::unique_ptr<juce::XmlElement> parsePreset (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > static_cast<size_t> (maximumTextBytes))
+        return {};
+
+    if (! PresetSignature::passes (data, numBytes, PresetSignature::loadCheckText))
+        return {};
+
+    return parseBytes (data, numBytes);
+}
+
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+{
+    // The size is checked before opening: a named pipe reports 0 and would block the open.
+    if (! file.existsAsFile())
+        return {};
+
+    const auto size = file.getSize();
+    if (size <= 0 || size > maximumTextBytes)
+        return {};
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return {};
+
+    // The signature test looks at the head only; the rest is read once it has passed.
+    juce::MemoryBlock data;
+    stream.readIntoMemoryBlock (data, PresetSignature::headBytes);
+
+    if (! PresetSignature::passes (data.getData(), data.getSize(), PresetSignature::loadCheckText))
+        return {};
+
+    // Bounded even when the file has grown since its size was taken.
+    stream.readIntoMemoryBlock (data, static_cast<juce::int64> (maximumTextBytes) + 1 - static_cast<juce::int64> (data.getSize()));
+
+    if (data.getSize() > static_cast<size_t> (maximumTextBytes))
+        return {};
+
+    return parseBytes (data.getData(), data.getSize());
+}
+
+std::optional<double> readNormalisedValue (const juce::XmlElement& element, const juce::String& attribute)
+{
+    if (! element.hasAttribute (attribute))
+        return std::nullopt;
+
+    const auto text = element.getStringAttribute (attribute);
+    if (hasOversizedExponent (text))
+        return std::nullopt;
+
+    const double value = text.getDoubleValue();
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return sanitiseNormalised (value, 0.0);
+}
+
+double sanitiseNormalised (double value, double fallback) noexcept
+{
+    if (! std::isfinite (value))
+        value = std::isfinite (fallback) ? fallback : 0.0;
+
+    // Written this way, -0.0 and everything below 0 become a plain 0.
+    return value > 0.0 ? juce::jmin (value, 1.0) : 0.0;
+}
+
+int readSaturatedInt (const juce::XmlElement& element, const juce::String& attribute)
+{
+    const auto text = element.getStringAttribute (attribute);
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    // One past the magnitude of the lowest int, so both limits can be reached.
+    constexpr juce::int64 limit = static_cast<juce::int64> (std::numeric_limits<int>::max()) + 1;
+    juce::int64 magnitude = 0;
+
+    while (p.isDigit())
+    {
+        magnitude = juce::jmin (limit, magnitude * 10 + static_cast<juce::int64> (p.getAndAdvance() - '0'));
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return static_cast<int> (juce::jlimit (static_cast<juce::int64> (std::numeric_limits<int>::min()),
+                                           static_cast<juce::int64> (std::numeric_limits<int>::max()), value));
+}
+} // namespace SettingsReader

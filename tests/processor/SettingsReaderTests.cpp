@@ -1,0 +1,74 @@
+#include "processor/PresetSignature.h"
+#include "processor/SettingsReader.h"
+
+#include <gtest/gtest.h>
+
+TEST (PresetSignature, WritesEachByteAsSignedHexWithoutLeadingZeros)
+{
+    const unsigned char bytes[] = { 0x3c, 0x0a, 0xe2, 0x00, 0x7f, 0x80 };
+    EXPECT_EQ (PresetSignature::toHex (bytes, sizeof (bytes)), "3caffffffe207fffffff80");
+}
+
+TEST (PresetSignature, LooksAtTheFirst4096BytesOnly)
+{
+    juce::MemoryBlock data (PresetSignature::headBytes, true);
+    const juce::String tag ("<Quorvelin_SETTINGS");
+
+    data.copyFrom (tag.toRawUTF8(), PresetSignature::headBytes - static_cast<int> (tag.length()), tag.length());
+    EXPECT_TRUE (PresetSignature::passes (data.getData(), data.getSize(), PresetSignature::loadCheckText));
+
+    // One byte later the tag's last letter falls outside the head.
+    data.setSize (PresetSignature::headBytes + 1, true);
+    data.fillWith (0);
+    data.copyFrom (tag.toRawUTF8(), PresetSignature::headBytes - static_cast<int> (tag.length()) + 1, tag.length());
+    EXPECT_FALSE (PresetSignature::passes (data.getData(), data.getSize(), PresetSignature::loadCheckText));
+}
+
+TEST (PresetSignature, CheckTextsAreTheFormOfWhatEveryPresetBeginsWith)
+{
+    const juce::String opening ("<Quorvelin_SETTINGS");
+    const juce::String beginning = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n") + opening;
+
+    EXPECT_EQ (PresetSignature::toHex (opening.toRawUTF8(), opening.getNumBytesAsUTF8()), PresetSignature::loadCheckText);
+    EXPECT_EQ (PresetSignature::toHex (beginning.toRawUTF8(), beginning.getNumBytesAsUTF8()), PresetSignature::saveCheckText);
+    EXPECT_TRUE (juce::String (PresetSignature::saveCheckText).contains (PresetSignature::loadCheckText));
+}
+
+TEST (SettingsReader, TextFromBytesStopsAtTheEndOfACutSequence)
+{
+    // A four-byte sequence cut after its first byte, at the very end of the data.
+    const char bytes[] = { 'a', 'b', static_cast<char> (0xf0) };
+    const auto text = SettingsReader::textFromBytes (bytes, sizeof (bytes));
+    EXPECT_TRUE (text.startsWith ("ab"));
+    EXPECT_LE (text.length(), 3);
+}
+
+TEST (SettingsReader, RefusesWhatTheParserCannotTakeSafely)
+{
+    EXPECT_NE (SettingsReader::parseText ("<Quorvelin_SETTINGS Drive=\"0.5\"/>"), nullptr);
+    EXPECT_NE (SettingsReader::parseText ("<?xml version=\"1.0\"?><!-- note --><Quorvelin_SETTINGS/>"), nullptr);
+
+    EXPECT_EQ (SettingsReader::parseText (""), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<Quorvelin_SETTINGS Drive=\"0.5\""), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<Quorvelin_SETTINGS Drive=\"0.5\"></Quorvelin_SETTINGS"), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a x=\"&e;\"/>"), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<!doctype a SYSTEM \"/etc/passwd\"><a/>"), nullptr);
+    EXPECT_EQ (SettingsReader::parseText (juce::String::repeatedString ("<a>", 100000)), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<a x=\"" + juce::String::repeatedString ("x", SettingsReader::maximumTextBytes) + "\"/>"),
+               nullptr);
+}
+
+TEST (SettingsReader, ReadsPresetBytesOnlyWithTheSignature)
+{
+    const juce::String preset ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Quorvelin_SETTINGS Drive=\"0.25\"/>\r\n");
+    const auto element = SettingsReader::parsePreset (preset.toRawUTF8(), preset.getNumBytesAsUTF8());
+    ASSERT_NE (element, nullptr);
+    EXPECT_DOUBLE_EQ (element->getDoubleAttribute ("Drive"), 0.25);
+
+    const juce::String withBom = juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + preset;
+    EXPECT_NE (SettingsReader::parsePreset (withBom.toRawUTF8(), withBom.getNumBytesAsUTF8()), nullptr);
+
+    const juce::String other ("<?xml version=\"1.0\"?><Other_SETTINGS Drive=\"0.25\"/>");
+    EXPECT_EQ (SettingsReader::parsePreset (other.toRawUTF8(), other.getNumBytesAsUTF8()), nullptr);
+    EXPECT_EQ (SettingsReader::parsePreset (preset.toRawUTF8(), 0), nullptr);
+}
