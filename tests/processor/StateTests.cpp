@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace state_testing;
 
@@ -295,4 +296,42 @@ TEST_F (StateTest, BinaryReaderAgreesWithTheFrameworkOnSoundStates)
     ASSERT_NE (ours, nullptr);
     ASSERT_NE (framework, nullptr);
     EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false));
+}
+
+TEST_F (StateTest, SavesDuringPresetAndLockChangesSeeOldOrNewNeverTorn)
+{
+    const juce::String names[] = { "/presets/" + juce::String::repeatedString ("a", 300) + ".zbp",
+                                   "/presets/" + juce::String::repeatedString ("b", 300) + ".zbp" };
+    const juce::StringArray locks[] = { { "Drive", "Feedback Time" }, { "Mix", "Input", "Output" } };
+    processor->setCurrentPresetName (names[0]);
+    processor->setLockedParameterNames (locks[0]);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+
+    // The host's thread saves while this thread, as the message thread would, changes both.
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto element = elementOf (stateOf (*processor));
+            const auto preset = element->getStringAttribute ("Preset");
+            const auto lockText = element->getStringAttribute ("ParameterLock");
+
+            if ((preset != names[0] && preset != names[1])
+                || (lockText != locks[0].joinIntoString ("|") && lockText != locks[1].joinIntoString ("|")))
+                ++torn;
+        }
+
+        done = true;
+    });
+
+    for (int i = 0; ! done; ++i)
+    {
+        processor->setCurrentPresetName (names[i % 2]);
+        processor->setLockedParameterNames (locks[(i / 3) % 2]);
+    }
+
+    host.join();
+    EXPECT_EQ (torn.load(), 0);
 }
