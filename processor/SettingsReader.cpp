@@ -58,10 +58,14 @@ std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
 {
-    if (text.isEmpty() || text.getNumBytesAsUTF8() > static_cast<size_t> (maximumTextBytes))
+    // Text from outside (the clipboard) may hold invalid UTF-8 too.
+    const auto size = untrustedText.getNumBytesAsUTF8();
+    if (size == 0 || size > static_cast<size_t> (maximumTextBytes))
         return {};
+
+    const auto text = textFromBytes (untrustedText.toRawUTF8(), size);
 
     int markup = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -85,14 +89,40 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 
 juce::String textFromBytes (const void* data, size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0 || numBytes > static_cast<size_t> (std::numeric_limits<int>::max() - 4))
+    if (data == nullptr || numBytes == 0)
         return {};
 
-    // The framework's UTF-8 decoder looks up to three bytes ahead when a
-    // sequence is cut off at the end; zeros after a copy stop it there.
-    juce::HeapBlock<char> copy (numBytes + 4, true);
-    std::memcpy (copy.get(), data, numBytes);
-    return juce::String::fromUTF8 (copy.get(), static_cast<int> (numBytes));
+    // Decoded here rather than by the framework: its strings keep invalid
+    // UTF-8 as it is, and its XML parser then steps over a cut-off sequence's
+    // missing bytes, past the end of the text. Every malformed or cut-off
+    // sequence becomes U+FFFD, so what the parser sees is always well formed.
+    // The text ends at the first zero byte, as the framework's strings do.
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    juce::MemoryOutputStream text (numBytes + 1);
+    size_t i = 0;
+
+    auto continuation = [&] (size_t at) { return at < numBytes && (bytes[at] & 0xc0) == 0x80; };
+
+    while (i < numBytes && bytes[i] != 0)
+    {
+        const juce::uint32 lead = bytes[i];
+
+        // How many continuation bytes the lead byte asks for (-1: none can follow it),
+        // its own bits of the code point, and the lowest code point that needs this length.
+        const int extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+        const juce::uint32 lowest = extra == 1 ? 0x80u : extra == 2 ? 0x800u : extra == 3 ? 0x10000u : 0u;
+        juce::uint32 c = extra > 0 ? lead & (0x7fu >> (extra + 1)) : lead;
+
+        int taken = 0;
+        while (taken < extra && continuation (i + 1 + static_cast<size_t> (taken)))
+            c = (c << 6) | (bytes[i + 1 + static_cast<size_t> (taken++)] & 0x3fu);
+
+        const bool valid = extra >= 0 && taken == extra && c >= lowest && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+        text.appendUTF8Char (static_cast<juce::juce_wchar> (valid ? c : 0xfffdu));
+        i += 1 + static_cast<size_t> (valid ? extra : taken);
+    }
+
+    return text.toUTF8();
 }
 
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)

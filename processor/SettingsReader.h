@@ -37,8 +37,9 @@ inline constexpr int maximumMarkup = 256;
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 /**
-    Decodes UTF-8 bytes into text without reading past numBytes, even when
-    they end inside a multi-byte sequence.
+    Decodes UTF-8 bytes into well-formed text without reading past numBytes:
+    malformed and cut-off sequences become U+FFFD, and the text ends at the
+    first zero byte.
 */
 juce::String textFromBytes (const void* data, size_t numBytes);
 

@@ -34,13 +34,42 @@ TEST (PresetSignature, CheckTextsAreTheFormOfWhatEveryPresetBeginsWith)
     EXPECT_TRUE (juce::String (PresetSignature::saveCheckText).contains (PresetSignature::loadCheckText));
 }
 
-TEST (SettingsReader, TextFromBytesStopsAtTheEndOfACutSequence)
+TEST (SettingsReader, TextFromBytesIsAlwaysWellFormed)
 {
-    // A four-byte sequence cut after its first byte, at the very end of the data.
-    const char bytes[] = { 'a', 'b', static_cast<char> (0xf0) };
-    const auto text = SettingsReader::textFromBytes (bytes, sizeof (bytes));
-    EXPECT_TRUE (text.startsWith ("ab"));
-    EXPECT_LE (text.length(), 3);
+    const std::pair<std::string, juce::String> cases[] = {
+        { "plain", "plain" },
+        { "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2", juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2") },
+        { "ab\xf0", juce::CharPointer_UTF8 ("ab\xef\xbf\xbd") },                 // cut off at the very end
+        { "a\xf0\x9f!", juce::CharPointer_UTF8 ("a\xef\xbf\xbd!") },             // cut off inside
+        { "\xff\xfe\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") }, // never valid
+        { "\xc0\xaf", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd") },          // overlong
+        { "\xed\xa0\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd") },                     // a surrogate
+        { std::string ("up to\0 here", 11), "up to" },
+    };
+
+    for (const auto& [bytes, expected] : cases)
+    {
+        const auto text = SettingsReader::textFromBytes (bytes.data(), bytes.size());
+        EXPECT_EQ (text, expected) << bytes;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8())));
+    }
+}
+
+TEST (SettingsReader, InvalidUtf8TextCannotTakeTheParserPastItsEnd)
+{
+    // A declaration whose end is hidden behind lead bytes without their continuation
+    // bytes (found by the fuzzer): the framework's parser stepped past the text's end.
+    std::string bytes ("<?xml version=\"1.0\"? ");
+    bytes.append (200, '\xff');
+    bytes += "\x07\xff?>\r";
+
+    const auto raw = juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    EXPECT_EQ (SettingsReader::parseText (raw), nullptr);
+
+    const auto valid = juce::String::fromUTF8 ("<Quorvelin_SETTINGS Preset=\"\xff\xfe\"/>");
+    const auto element = SettingsReader::parseText (valid);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("Preset"), juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd")));
 }
 
 TEST (SettingsReader, RefusesWhatTheParserCannotTakeSafely)
