@@ -75,6 +75,13 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
     if (text.containsIgnoreCase ("<!DOCTYPE"))
         return {};
 
+    // The parser loops for ever on a processing instruction followed by text
+    // inside an element. The only one a settings document has is the XML
+    // declaration at its very start.
+    const auto firstInstruction = text.trimStart().indexOf ("<?");
+    if (firstInstruction > 0 || (firstInstruction == 0 && text.trimStart().indexOf (2, "<?") >= 0))
+        return {};
+
     // The parser takes a document cut short as a complete one with fewer
     // attributes, which would half-apply a damaged state. A whole document
     // ends with the close of its element (or of a comment after it), and the

@@ -31,8 +31,10 @@ inline constexpr int maximumMarkup = 256;
 /**
     Parses a settings text (preset file contents or clipboard text) into its
     document element. Null for text that is not XML, too long, too deeply
-    marked up, cut short (not ending in '>'), or that declares a document
-    type (entity definitions can make the parser recurse without end).
+    marked up, cut short (not ending in '>'), that declares a document type
+    (entity definitions can make the parser recurse without end) or holds a
+    processing instruction other than the leading XML declaration (the
+    parser can loop on one without end).
 */
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 

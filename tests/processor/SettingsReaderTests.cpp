@@ -83,6 +83,8 @@ TEST (SettingsReader, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ (SettingsReader::parseText ("<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a x=\"&e;\"/>"), nullptr);
     EXPECT_EQ (SettingsReader::parseText ("<!doctype a SYSTEM \"/etc/passwd\"><a/>"), nullptr);
     EXPECT_EQ (SettingsReader::parseText (juce::String::repeatedString ("<a>", 100000)), nullptr);
+    EXPECT_EQ (SettingsReader::parseText ("<Quorvelin_SETTINGS>.<?pi?>.</Quorvelin_SETTINGS>"), nullptr); // found by the fuzzer
+    EXPECT_EQ (SettingsReader::parseText ("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><Quorvelin_SETTINGS/>"), nullptr);
     EXPECT_EQ (SettingsReader::parseText ("<a x=\"" + juce::String::repeatedString ("x", SettingsReader::maximumTextBytes) + "\"/>"),
                nullptr);
 }
