@@ -40,11 +40,11 @@ bool passes (const void* data, size_t numBytes, const char* checkText)
 bool filePasses (const juce::File& file, const char* checkText)
 {
     // The size is checked before opening: a named pipe reports 0 and would block the open.
-    if (! file.existsAsFile() || file.getSize() <= 0)
+    if (!file.existsAsFile() || file.getSize() <= 0)
         return false;
 
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return false;
 
     char head[headBytes];

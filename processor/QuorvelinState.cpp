@@ -30,7 +30,8 @@ juce::String sourceAttribute (const juce::XmlElement& element, const juce::Strin
 /** Makes a parameter's current value its default (the Init preset defines the defaults). */
 void adoptCurrentValueAsDefault (juce::AudioProcessorParameter& parameter)
 {
-    const auto position = static_cast<float> (SettingsReader::sanitiseNormalised (static_cast<double> (parameter.getValue()), 0.0));
+    const auto position =
+        static_cast<float> (SettingsReader::sanitiseNormalised (static_cast<double> (parameter.getValue()), 0.0));
 
     auto realValueAt = [position] (const juce::NormalisableRange<float>& range)
     { return range.snapToLegalValue (range.convertFrom0to1 (position)); };
@@ -112,8 +113,8 @@ void QuorvelinAudioProcessor::loadStateXml (const juce::XmlElement* element, boo
 
             // A missing attribute, or one that holds no finite number, gives the default.
             const auto stored = SettingsReader::readNormalisedValue (*element, sourceAttribute (*element, key));
-            const auto value = stored.value_or (
-                SettingsReader::sanitiseNormalised (static_cast<double> (parameter->getDefaultValue()), 0.0));
+            const auto value =
+                stored.value_or (SettingsReader::sanitiseNormalised (static_cast<double> (parameter->getDefaultValue()), 0.0));
 
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (static_cast<float> (value));
@@ -144,7 +145,7 @@ void QuorvelinAudioProcessor::loadPreset (const juce::String& path)
     setCurrentPresetName (path);
 
     // Only a full path names a file; anything else (an empty name, a bare name) loads nothing.
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return;
 
     if (const auto element = SettingsReader::readPresetFile (juce::File (path)))

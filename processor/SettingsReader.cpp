@@ -19,7 +19,7 @@ constexpr int maximumExponentDigits = 6;
 
 bool hasOversizedExponent (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (c != 'e' && c != 'E')
@@ -68,7 +68,7 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
     const auto text = textFromBytes (untrustedText.toRawUTF8(), size);
 
     int markup = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
         if (p.getAndAdvance() == '<' && ++markup > maximumMarkup)
             return {};
 
@@ -86,7 +86,7 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
     // attributes, which would half-apply a damaged state. A whole document
     // ends with the close of its element (or of a comment after it), and the
     // element's attribute values never hold a bare '>'.
-    if (! text.trimEnd().endsWithChar ('>'))
+    if (!text.trimEnd().endsWithChar ('>'))
         return {};
 
     // Parsed from text, never from a file: the parser then has no source to
@@ -158,7 +158,7 @@ std::unique_ptr<juce::XmlElement> parsePreset (const void* data, size_t numBytes
     if (data == nullptr || numBytes == 0 || numBytes > static_cast<size_t> (maximumTextBytes))
         return {};
 
-    if (! PresetSignature::passes (data, numBytes, PresetSignature::loadCheckText))
+    if (!PresetSignature::passes (data, numBytes, PresetSignature::loadCheckText))
         return {};
 
     return parseBytes (data, numBytes);
@@ -167,7 +167,7 @@ std::unique_ptr<juce::XmlElement> parsePreset (const void* data, size_t numBytes
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 {
     // The size is checked before opening: a named pipe reports 0 and would block the open.
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return {};
 
     const auto size = file.getSize();
@@ -175,18 +175,19 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
         return {};
 
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return {};
 
     // The signature test looks at the head only; the rest is read once it has passed.
     juce::MemoryBlock data;
     stream.readIntoMemoryBlock (data, PresetSignature::headBytes);
 
-    if (! PresetSignature::passes (data.getData(), data.getSize(), PresetSignature::loadCheckText))
+    if (!PresetSignature::passes (data.getData(), data.getSize(), PresetSignature::loadCheckText))
         return {};
 
     // Bounded even when the file has grown since its size was taken.
-    stream.readIntoMemoryBlock (data, static_cast<juce::int64> (maximumTextBytes) + 1 - static_cast<juce::int64> (data.getSize()));
+    stream.readIntoMemoryBlock (data,
+                                static_cast<juce::int64> (maximumTextBytes) + 1 - static_cast<juce::int64> (data.getSize()));
 
     if (data.getSize() > static_cast<size_t> (maximumTextBytes))
         return {};
@@ -196,7 +197,7 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 
 std::optional<double> readNormalisedValue (const juce::XmlElement& element, const juce::String& attribute)
 {
-    if (! element.hasAttribute (attribute))
+    if (!element.hasAttribute (attribute))
         return std::nullopt;
 
     const auto text = element.getStringAttribute (attribute);
@@ -204,7 +205,7 @@ std::optional<double> readNormalisedValue (const juce::XmlElement& element, cons
         return std::nullopt;
 
     const double value = text.getDoubleValue();
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return std::nullopt;
 
     return sanitiseNormalised (value, 0.0);
@@ -212,7 +213,7 @@ std::optional<double> readNormalisedValue (const juce::XmlElement& element, cons
 
 double sanitiseNormalised (double value, double fallback) noexcept
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         value = std::isfinite (fallback) ? fallback : 0.0;
 
     // Written this way, -0.0 and everything below 0 become a plain 0.

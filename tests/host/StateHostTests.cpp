@@ -93,7 +93,7 @@ protected:
         host = loadModule();
         ASSERT_NE (host, nullptr);
 
-        const std::vector<float> values { 1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 0.0f, 0.05f, 0.0f, 1.0f };
+        const std::vector<float> values{1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 0.0f, 0.05f, 0.0f, 1.0f};
         for (size_t i = 0; i < values.size(); ++i)
             host->setParameter (static_cast<int> (i), values[i]);
     }
@@ -111,7 +111,7 @@ protected:
     }
 
     testing_support::TemporaryFolder home;
-    testing_support::ScopedDataHome dataHome { home.get().getFullPathName() };
+    testing_support::ScopedDataHome dataHome{home.get().getFullPathName()};
     std::unique_ptr<hostkit::PluginHost> host;
 };
 } // namespace
@@ -147,15 +147,15 @@ TEST_F (StateThroughModule, TrailerSizesThatDoNotFitAreIgnored)
     const auto blockSize = static_cast<juce::uint64> (withTrailer (payload, noPrivateData, 0).getSize());
 
     const std::pair<const char*, juce::uint64> sizes[] = {
-        { "zero", 0 },
-        { "equal to the block", blockSize },
-        { "one more than the block", blockSize + 1 },
-        { "the block minus the trailer, plus one", blockSize - 30 },
-        { "far larger than the block", 1ull << 40 },
-        { "largest", std::numeric_limits<juce::uint64>::max() - 1 },
-        { "negative as signed (-1)", static_cast<juce::uint64> (-1) },
-        { "negative as signed (lowest)", 1ull << 63 },
-        { "negative as a 32-bit int", 0x80000000ull },
+        {"zero", 0},
+        {"equal to the block", blockSize},
+        {"one more than the block", blockSize + 1},
+        {"the block minus the trailer, plus one", blockSize - 30},
+        {"far larger than the block", 1ull << 40},
+        {"largest", std::numeric_limits<juce::uint64>::max() - 1},
+        {"negative as signed (-1)", static_cast<juce::uint64> (-1)},
+        {"negative as signed (lowest)", 1ull << 63},
+        {"negative as a 32-bit int", 0x80000000ull},
     };
 
     for (const auto& [what, size] : sizes)
@@ -201,12 +201,12 @@ TEST_F (StateThroughModule, HostilePrivateDataThatFitsIsReadWithinBounds)
     juce::Random (11).fillBitsRandomly (oversized.getData(), oversized.getSize());
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "two billion properties", section ({ 4, 0xff, 0xff, 0xff, 0x7f }) },
-        { "two billion children", section ({ 0, 4, 0xff, 0xff, 0xff, 0x7f }) },
-        { "a two-gigabyte binary value", section ({ 1, 'B', 0, 4, 0xff, 0xff, 0xff, 0x7f, 4 }) },
-        { "a negative property count", section ({ 0x84, 0xff, 0xff, 0xff, 0x7f }) },
-        { "nested arrays", nested.getMemoryBlock() },
-        { "larger than the framework ever writes", oversized },
+        {"two billion properties", section ({4, 0xff, 0xff, 0xff, 0x7f})},
+        {"two billion children", section ({0, 4, 0xff, 0xff, 0xff, 0x7f})},
+        {"a two-gigabyte binary value", section ({1, 'B', 0, 4, 0xff, 0xff, 0xff, 0x7f, 4})},
+        {"a negative property count", section ({0x84, 0xff, 0xff, 0xff, 0x7f})},
+        {"nested arrays", nested.getMemoryBlock()},
+        {"larger than the framework ever writes", oversized},
     };
 
     for (const auto& [what, privateData] : cases)
@@ -220,7 +220,7 @@ TEST_F (StateThroughModule, DamagedComponentStatesChangeNothing)
     expectHarmless ({}, "empty");
 
     juce::Random random (5);
-    for (int size : { 1, 8, 9, 23, 31, 100, 4096 })
+    for (int size : {1, 8, 9, 23, 31, 100, 4096})
     {
         juce::MemoryBlock noise (static_cast<size_t> (size));
         random.fillBitsRandomly (noise.getData(), noise.getSize());

@@ -23,8 +23,8 @@ namespace
 bool xclipAvailable()
 {
     juce::ChildProcess probe;
-    return probe.start ("xclip -version", juce::ChildProcess::wantStdErr) && probe.waitForProcessToFinish (5000)
-           && probe.getExitCode() == 0;
+    return probe.start ("xclip -version", juce::ChildProcess::wantStdErr) && probe.waitForProcessToFinish (5000) &&
+           probe.getExitCode() == 0;
 }
 
 class ClipboardTest : public ProcessorTest
@@ -35,7 +35,7 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
 
-        if (! xclipAvailable())
+        if (!xclipAvailable())
             GTEST_SKIP() << "xclip is not installed";
 
         // The clipboard belongs to the whole display; test processes running
@@ -52,8 +52,8 @@ protected:
         ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 
         juce::ChildProcess xclip;
-        ASSERT_TRUE (xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-loops", "1", "-i", file.getFullPathName() },
-                                  0));
+        ASSERT_TRUE (
+            xclip.start (juce::StringArray{"xclip", "-selection", "clipboard", "-loops", "1", "-i", file.getFullPathName()}, 0));
         // The foreground process leaves once its background copy owns the selection.
         ASSERT_TRUE (xclip.waitForProcessToFinish (5000));
     }
@@ -67,7 +67,7 @@ protected:
         juce::ignoreUnused (juce::SystemClipboard::getTextFromClipboard());
 
         juce::ChildProcess xclip;
-        if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }, juce::ChildProcess::wantStdOut))
+        if (!xclip.start (juce::StringArray{"xclip", "-selection", "clipboard", "-o"}, juce::ChildProcess::wantStdOut))
             return {};
 
         juce::MemoryOutputStream output;
@@ -78,7 +78,7 @@ protected:
             juce::dispatchNextMessageOnSystemQueue (true);
 
             // The settings text is far smaller than a pipe's buffer, so it can wait there.
-            if (! xclip.isRunning())
+            if (!xclip.isRunning())
                 break;
 
             juce::Thread::sleep (1);
@@ -91,11 +91,11 @@ protected:
         return output.toUTF8();
     }
 
-    juce::InterProcessLock clipboardTurn { "QuorvelinClipboardTests" };
+    juce::InterProcessLock clipboardTurn{"QuorvelinClipboardTests"};
     testing_support::TemporaryFolder scratch;
 };
 
-const std::vector<float> pastedValues { 1.0f, 0.2f, 0.9f, 0.4f, 0.3f, 1.0f, 0.6f, 0.35f, 0.65f, 0.25f, 1.0f, 0.75f, 1.0f, 1.0f };
+const std::vector<float> pastedValues{1.0f, 0.2f, 0.9f, 0.4f, 0.3f, 1.0f, 0.6f, 0.35f, 0.65f, 0.25f, 1.0f, 0.75f, 1.0f, 1.0f};
 } // namespace
 
 TEST_F (ClipboardTest, CopiedSettingsReachAnotherClient)
@@ -123,7 +123,7 @@ TEST_F (ClipboardTest, PasteFromAnotherClientAppliesLockedParametersAndBypassToo
     source->monoSum = true;
     offerFromAnotherClient (source->createStateXml()->toString());
 
-    processor->setLockedParameterNames ({ "Drive" });
+    processor->setLockedParameterNames ({"Drive"});
     processor->pasteSettingsFromClipboard();
 
     EXPECT_EQ (valuesOf (*processor), pastedValues);

@@ -37,8 +37,8 @@ private:
     bool switched = false;
 };
 
-const std::vector<float> presetValues { 1.0f, 0.2f, 0.9f, 0.4f, 0.3f, 1.0f, 0.6f, 0.35f, 0.65f, 0.25f, 1.0f, 0.75f, 1.0f, 1.0f };
-const std::vector<float> otherValues { 0.0f, 0.7f, 0.1f, 0.8f, 0.9f, 0.0f, 0.2f, 0.55f, 0.45f, 0.6f, 0.0f, 0.15f, 0.0f, 0.0f };
+const std::vector<float> presetValues{1.0f, 0.2f, 0.9f, 0.4f, 0.3f, 1.0f, 0.6f, 0.35f, 0.65f, 0.25f, 1.0f, 0.75f, 1.0f, 1.0f};
+const std::vector<float> otherValues{0.0f, 0.7f, 0.1f, 0.8f, 0.9f, 0.0f, 0.2f, 0.55f, 0.45f, 0.6f, 0.0f, 0.15f, 0.0f, 0.0f};
 
 class PresetTest : public ProcessorTest
 {
@@ -90,8 +90,8 @@ TEST_F (PresetTest, SavedPresetLoadsBackAndBeginsWithDeclaration)
 TEST_F (PresetTest, EveryPresetThisCodeWritesPassesBothChecks)
 {
     juce::Random random (1234);
-    const juce::String names[] = { "a.zbp", "Init.zbp", juce::CharPointer_UTF8 ("M\xc3\xa9gaphone \xe2\x80\x94 rue.zbp"),
-                                   "sub/folder/deep.zbp", "spaces and (brackets).zbp" };
+    const juce::String names[] = {"a.zbp", "Init.zbp", juce::CharPointer_UTF8 ("M\xc3\xa9gaphone \xe2\x80\x94 rue.zbp"),
+                                  "sub/folder/deep.zbp", "spaces and (brackets).zbp"};
 
     for (int round = 0; round < 200; ++round)
     {
@@ -113,7 +113,7 @@ TEST_F (PresetTest, LoadingKeepsBypassAndLockedParametersButApplyingWithoutLocks
     const auto file = savePresetWith (otherValues, "Locks.zbp");
 
     setValues (*processor, presetValues);
-    processor->setLockedParameterNames ({ "Drive", "Feedback Time" });
+    processor->setLockedParameterNames ({"Drive", "Feedback Time"});
     processor->loadPreset (file.getFullPathName());
 
     EXPECT_EQ (processor->bypassParameter->getValue(), 1.0f);
@@ -159,7 +159,8 @@ TEST_F (PresetTest, BadFilesApplyNothingButStillNameTheCurrentPreset)
     juce::Random (99).fillBitsRandomly (garbage.getData(), garbage.getSize());
 
     // The element's opening just past the first 4096 bytes.
-    const auto lateSignature = write ("late.zbp", text (juce::String::repeatedString (" ", PresetSignature::headBytes) + goodText));
+    const auto lateSignature =
+        write ("late.zbp", text (juce::String::repeatedString (" ", PresetSignature::headBytes) + goodText));
 
     // A preset followed by padding past the size limit.
     auto oversized = text (goodText);

@@ -5,7 +5,7 @@
 
 TEST (PresetSignature, WritesEachByteAsSignedHexWithoutLeadingZeros)
 {
-    const unsigned char bytes[] = { 0x3c, 0x0a, 0xe2, 0x00, 0x7f, 0x80 };
+    const unsigned char bytes[] = {0x3c, 0x0a, 0xe2, 0x00, 0x7f, 0x80};
     EXPECT_EQ (PresetSignature::toHex (bytes, sizeof (bytes)), "3caffffffe207fffffff80");
 }
 
@@ -37,14 +37,14 @@ TEST (PresetSignature, CheckTextsAreTheFormOfWhatEveryPresetBeginsWith)
 TEST (SettingsReader, TextFromBytesIsAlwaysWellFormed)
 {
     const std::pair<std::string, juce::String> cases[] = {
-        { "plain", "plain" },
-        { "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2", juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2") },
-        { "ab\xf0", juce::CharPointer_UTF8 ("ab\xef\xbf\xbd") },                 // cut off at the very end
-        { "a\xf0\x9f!", juce::CharPointer_UTF8 ("a\xef\xbf\xbd!") },             // cut off inside
-        { "\xff\xfe\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") }, // never valid
-        { "\xc0\xaf", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd") },          // overlong
-        { "\xed\xa0\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd") },                     // a surrogate
-        { std::string ("up to\0 here", 11), "up to" },
+        {"plain", "plain"},
+        {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2", juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa2")},
+        {"ab\xf0", juce::CharPointer_UTF8 ("ab\xef\xbf\xbd")},                             // cut off at the very end
+        {"a\xf0\x9f!", juce::CharPointer_UTF8 ("a\xef\xbf\xbd!")},                         // cut off inside
+        {"\xff\xfe\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd")}, // never valid
+        {"\xc0\xaf", juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd")},                 // overlong
+        {"\xed\xa0\x80", juce::CharPointer_UTF8 ("\xef\xbf\xbd")},                         // a surrogate
+        {std::string ("up to\0 here", 11), "up to"},
     };
 
     for (const auto& [bytes, expected] : cases)
@@ -85,8 +85,9 @@ TEST (SettingsReader, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ (SettingsReader::parseText (juce::String::repeatedString ("<a>", 100000)), nullptr);
     EXPECT_EQ (SettingsReader::parseText ("<Quorvelin_SETTINGS>.<?pi?>.</Quorvelin_SETTINGS>"), nullptr); // found by the fuzzer
     EXPECT_EQ (SettingsReader::parseText ("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><Quorvelin_SETTINGS/>"), nullptr);
-    EXPECT_EQ (SettingsReader::parseText ("<a x=\"" + juce::String::repeatedString ("x", SettingsReader::maximumTextBytes) + "\"/>"),
-               nullptr);
+    EXPECT_EQ (
+        SettingsReader::parseText ("<a x=\"" + juce::String::repeatedString ("x", SettingsReader::maximumTextBytes) + "\"/>"),
+        nullptr);
 }
 
 TEST (SettingsReader, ReadsPresetBytesOnlyWithTheSignature)

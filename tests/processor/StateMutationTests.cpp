@@ -25,10 +25,37 @@ const int rounds = static_cast<int> (environmentNumber ("QUORVELIN_MUTATION_ROUN
 /** Applies one to four random edits of the kinds that damaged files show. */
 juce::MemoryBlock mutate (const juce::MemoryBlock& original, juce::Random& random)
 {
-    static const char* const tokens[] = { "nan",  "-inf", "1e400", "1e-400", "-1",      "99999999999", "\"",   "'",
-                                          "<",    ">",    "/>",    "&",      "&#x0;",   "&#2147483648;", "<!--", "-->",
-                                          "<![CDATA[", "]]>", "\xff", "\xc3",   "\xf0\x9f", "\x00",        "<a>",  "</a>",
-                                          "=",    " ",    "Mode=\"", "InputVolume=\"7\" ", "<!DOCTYPE a>", "|", "1e99999999999" };
+    static const char* const tokens[] = {"nan",
+                                         "-inf",
+                                         "1e400",
+                                         "1e-400",
+                                         "-1",
+                                         "99999999999",
+                                         "\"",
+                                         "'",
+                                         "<",
+                                         ">",
+                                         "/>",
+                                         "&",
+                                         "&#x0;",
+                                         "&#2147483648;",
+                                         "<!--",
+                                         "-->",
+                                         "<![CDATA[",
+                                         "]]>",
+                                         "\xff",
+                                         "\xc3",
+                                         "\xf0\x9f",
+                                         "\x00",
+                                         "<a>",
+                                         "</a>",
+                                         "=",
+                                         " ",
+                                         "Mode=\"",
+                                         "InputVolume=\"7\" ",
+                                         "<!DOCTYPE a>",
+                                         "|",
+                                         "1e99999999999"};
 
     juce::MemoryBlock data (original);
     const int edits = 1 + random.nextInt (4);
@@ -97,9 +124,9 @@ protected:
         processor->setPlayConfigDetails (2, 2, 44100.0, 256);
         processor->prepareToPlay (44100.0, 256);
 
-        setValues (*processor, { 1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 0.0f, 0.05f, 0.0f, 1.0f });
+        setValues (*processor, {1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 0.0f, 0.05f, 0.0f, 1.0f});
         processor->monoSum = true;
-        processor->setLockedParameterNames ({ "Drive", "Feedback Time" });
+        processor->setLockedParameterNames ({"Drive", "Feedback Time"});
         processor->setCurrentPresetName ("/presets/Shout.zbp");
     }
 
@@ -123,7 +150,7 @@ protected:
     static juce::MemoryBlock textOf (const juce::XmlElement& element)
     {
         const auto text = element.toString();
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+        return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
     }
 
     static juce::MemoryBlock wrapAsBinary (const juce::MemoryBlock& text)

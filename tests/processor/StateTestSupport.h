@@ -56,7 +56,7 @@ inline ::testing::AssertionResult allValuesSound (QuorvelinAudioProcessor& proce
     for (auto* parameter : processor.getParameters())
     {
         const float v = parameter->getValue();
-        if (! std::isfinite (v) || v < 0.0f || v > 1.0f)
+        if (!std::isfinite (v) || v < 0.0f || v > 1.0f)
             return ::testing::AssertionFailure() << parameter->getName (50) << " = " << v;
     }
 
@@ -76,7 +76,7 @@ inline ::testing::AssertionResult stateIsSound (QuorvelinAudioProcessor& process
         const auto text = element->getStringAttribute (key);
         const double v = text.getDoubleValue();
 
-        if (text.isEmpty() || ! std::isfinite (v) || v < 0.0 || v > 1.0)
+        if (text.isEmpty() || !std::isfinite (v) || v < 0.0 || v > 1.0)
             return ::testing::AssertionFailure() << key << " saved as \"" << text << "\"";
     }
 
@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<QuorvelinAudioProcessor> makeProcessor() const { return std::make_unique<QuorvelinAudioProcessor>(); }
 
     testing_support::TemporaryFolder home;
-    testing_support::ScopedDataHome dataHome { home.get().getFullPathName() };
+    testing_support::ScopedDataHome dataHome{home.get().getFullPathName()};
     std::unique_ptr<QuorvelinAudioProcessor> processor = makeProcessor();
 };
 } // namespace state_testing

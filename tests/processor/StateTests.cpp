@@ -9,13 +9,13 @@ using namespace state_testing;
 
 namespace
 {
-const juce::StringArray parameterAttributes { "Mode",  "Bandwidth", "Drive",  "FeedbackTime", "FeedbackAmount",
-                                              "NoiseTrigger", "NoiseLevel", "Input", "Output",       "Mix",
-                                              "Bypass", "NoiseSource", "NoiseEnvelope", "Limiter" };
+const juce::StringArray parameterAttributes{"Mode",         "Bandwidth",   "Drive",         "FeedbackTime", "FeedbackAmount",
+                                            "NoiseTrigger", "NoiseLevel",  "Input",         "Output",       "Mix",
+                                            "Bypass",       "NoiseSource", "NoiseEnvelope", "Limiter"};
 
 std::vector<float> sampleValues()
 {
-    return { 1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 1.0f, 0.05f, 0.0f, 1.0f };
+    return {1.0f, 0.25f, 0.8f, 0.33f, 0.61f, 1.0f, 0.12f, 0.7f, 0.4f, 0.9f, 1.0f, 0.05f, 0.0f, 1.0f};
 }
 
 juce::StringArray attributeNames (const juce::XmlElement& element)
@@ -46,7 +46,7 @@ TEST_F (StateTest, DefaultInstanceSavesEveryAttributeInOrder)
     EXPECT_EQ (first->getTagName(), "Quorvelin_SETTINGS");
 
     auto expected = parameterAttributes;
-    expected.addArray (juce::StringArray { "Mono", "Version", "Preset", "Parameter", "ParameterLock" });
+    expected.addArray (juce::StringArray{"Mono", "Version", "Preset", "Parameter", "ParameterLock"});
     EXPECT_EQ (attributeNames (*first), expected);
 
     EXPECT_EQ (first->getStringAttribute ("Mono"), "0");
@@ -64,7 +64,7 @@ TEST_F (StateTest, SavedStateRestoresIntoNewInstance)
     setValues (*processor, sampleValues());
     processor->monoSum = true;
     processor->setCurrentPresetName ("/some/where/Shout.zbp");
-    processor->setLockedParameterNames ({ "Drive", "Feedback Time" });
+    processor->setLockedParameterNames ({"Drive", "Feedback Time"});
 
     const auto saved = stateOf (*processor);
     const auto expectedNext = elementOf (stateOf (*processor));
@@ -75,7 +75,7 @@ TEST_F (StateTest, SavedStateRestoresIntoNewInstance)
     EXPECT_EQ (valuesOf (*restored), valuesOf (*processor));
     EXPECT_TRUE (restored->monoSum.load());
     EXPECT_EQ (restored->getCurrentPresetName(), "/some/where/Shout.zbp");
-    EXPECT_EQ (restored->getLockedParameterNames(), (juce::StringArray { "Drive", "Feedback Time" }));
+    EXPECT_EQ (restored->getLockedParameterNames(), (juce::StringArray{"Drive", "Feedback Time"}));
 
     // The next save is the same state, one count further.
     const auto next = elementOf (stateOf (*restored));
@@ -117,7 +117,7 @@ TEST_F (StateTest, ForeignTagAppliesNoValueButKeepsSharedAttributes)
     EXPECT_EQ (valuesOf (*processor), before);
     EXPECT_FALSE (processor->monoSum.load());
     EXPECT_EQ (processor->getCurrentPresetName(), "elsewhere");
-    EXPECT_EQ (processor->getLockedParameterNames(), (juce::StringArray { "Drive", "Feedback Time" }));
+    EXPECT_EQ (processor->getLockedParameterNames(), (juce::StringArray{"Drive", "Feedback Time"}));
     EXPECT_EQ (elementOf (stateOf (*processor))->getIntAttribute ("Parameter"), 42);
     EXPECT_FALSE (processor->isSuspended());
 }
@@ -127,13 +127,13 @@ TEST_F (StateTest, LockListRestoresEachNameAndEmptyTextRestoresNone)
     auto element = processor->createStateXml();
     element->setAttribute ("ParameterLock", "Drive|Feedback Time");
     restore (*processor, binaryOf (*element));
-    EXPECT_EQ (processor->getLockedParameterNames(), (juce::StringArray { "Drive", "Feedback Time" }));
+    EXPECT_EQ (processor->getLockedParameterNames(), (juce::StringArray{"Drive", "Feedback Time"}));
 
     element->setAttribute ("ParameterLock", "");
     restore (*processor, binaryOf (*element));
     EXPECT_TRUE (processor->getLockedParameterNames().isEmpty());
 
-    processor->setLockedParameterNames ({ "Drive" });
+    processor->setLockedParameterNames ({"Drive"});
     EXPECT_EQ (elementOf (stateOf (*processor))->getStringAttribute ("ParameterLock"), "Drive");
 }
 
@@ -155,27 +155,27 @@ TEST_F (StateTest, StoredValuesAreClampedAndNonFiniteOnesGiveDefaults)
     struct Case
     {
         const char* text;
-        float drive;     // a float parameter, default 0.5
-        float limiter;   // a switch, default 0
+        float drive;   // a float parameter, default 0.5
+        float limiter; // a switch, default 0
     };
 
     const Case cases[] = {
-        { "0.3", 0.3f, 0.3f },
-        { "nan", 0.5f, 0.0f },
-        { "-NaN", 0.5f, 0.0f },
-        { "inf", 0.5f, 0.0f },
-        { "-inf", 0.5f, 0.0f },
-        { "1e400", 0.5f, 0.0f },
-        { "-1e400", 0.5f, 0.0f },
-        { "1e99999999999999", 0.5f, 0.0f },
-        { "1e-99999999999999", 0.5f, 0.0f },
-        { "7", 1.0f, 1.0f },
-        { "-3.5", 0.0f, 0.0f },
-        { "-0.0", 0.0f, 0.0f },
-        { "1e-400", 0.0f, 0.0f },
-        { "0.75abc", 0.75f, 0.75f },
-        { "loud", 0.0f, 0.0f },
-        { "", 0.0f, 0.0f },
+        {"0.3", 0.3f, 0.3f},
+        {"nan", 0.5f, 0.0f},
+        {"-NaN", 0.5f, 0.0f},
+        {"inf", 0.5f, 0.0f},
+        {"-inf", 0.5f, 0.0f},
+        {"1e400", 0.5f, 0.0f},
+        {"-1e400", 0.5f, 0.0f},
+        {"1e99999999999999", 0.5f, 0.0f},
+        {"1e-99999999999999", 0.5f, 0.0f},
+        {"7", 1.0f, 1.0f},
+        {"-3.5", 0.0f, 0.0f},
+        {"-0.0", 0.0f, 0.0f},
+        {"1e-400", 0.0f, 0.0f},
+        {"0.75abc", 0.75f, 0.75f},
+        {"loud", 0.0f, 0.0f},
+        {"", 0.0f, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -197,13 +197,13 @@ TEST_F (StateTest, StoredValuesAreClampedAndNonFiniteOnesGiveDefaults)
 TEST_F (StateTest, CounterSaturatesInsteadOfOverflowing)
 {
     const std::pair<const char*, int> cases[] = {
-        { "17", 17 },
-        { "  -4", -4 },
-        { "2147483647", std::numeric_limits<int>::max() },
-        { "99999999999999999999999", std::numeric_limits<int>::max() },
-        { "-2147483648", std::numeric_limits<int>::min() },
-        { "-99999999999999999999999", std::numeric_limits<int>::min() },
-        { "twelve", 0 },
+        {"17", 17},
+        {"  -4", -4},
+        {"2147483647", std::numeric_limits<int>::max()},
+        {"99999999999999999999999", std::numeric_limits<int>::max()},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"-99999999999999999999999", std::numeric_limits<int>::min()},
+        {"twelve", 0},
     };
 
     for (const auto& [text, expected] : cases)
@@ -220,7 +220,7 @@ TEST_F (StateTest, UndecodableStatesChangeNothing)
     setValues (*processor, sampleValues());
     processor->monoSum = true;
     processor->setCurrentPresetName ("kept");
-    processor->setLockedParameterNames ({ "Mix" });
+    processor->setLockedParameterNames ({"Mix"});
     const auto before = valuesOf (*processor);
     const int counter = processor->stateCounter.load();
 
@@ -256,7 +256,7 @@ TEST_F (StateTest, UndecodableStatesChangeNothing)
         EXPECT_EQ (valuesOf (*processor), before);
         EXPECT_TRUE (processor->monoSum.load());
         EXPECT_EQ (processor->getCurrentPresetName(), "kept");
-        EXPECT_EQ (processor->getLockedParameterNames(), juce::StringArray { "Mix" });
+        EXPECT_EQ (processor->getLockedParameterNames(), juce::StringArray{"Mix"});
         EXPECT_EQ (processor->stateCounter.load(), counter);
         EXPECT_FALSE (processor->isSuspended());
     }
@@ -300,33 +300,34 @@ TEST_F (StateTest, BinaryReaderAgreesWithTheFrameworkOnSoundStates)
 
 TEST_F (StateTest, SavesDuringPresetAndLockChangesSeeOldOrNewNeverTorn)
 {
-    const juce::String names[] = { "/presets/" + juce::String::repeatedString ("a", 300) + ".zbp",
-                                   "/presets/" + juce::String::repeatedString ("b", 300) + ".zbp" };
-    const juce::StringArray locks[] = { { "Drive", "Feedback Time" }, { "Mix", "Input", "Output" } };
+    const juce::String names[] = {"/presets/" + juce::String::repeatedString ("a", 300) + ".zbp",
+                                  "/presets/" + juce::String::repeatedString ("b", 300) + ".zbp"};
+    const juce::StringArray locks[] = {{"Drive", "Feedback Time"}, {"Mix", "Input", "Output"}};
     processor->setCurrentPresetName (names[0]);
     processor->setLockedParameterNames (locks[0]);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> torn { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
 
     // The host's thread saves while this thread, as the message thread would, changes both.
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 300; ++i)
+    std::thread host (
+        [&]
         {
-            const auto element = elementOf (stateOf (*processor));
-            const auto preset = element->getStringAttribute ("Preset");
-            const auto lockText = element->getStringAttribute ("ParameterLock");
+            for (int i = 0; i < 300; ++i)
+            {
+                const auto element = elementOf (stateOf (*processor));
+                const auto preset = element->getStringAttribute ("Preset");
+                const auto lockText = element->getStringAttribute ("ParameterLock");
 
-            if ((preset != names[0] && preset != names[1])
-                || (lockText != locks[0].joinIntoString ("|") && lockText != locks[1].joinIntoString ("|")))
-                ++torn;
-        }
+                if ((preset != names[0] && preset != names[1]) ||
+                    (lockText != locks[0].joinIntoString ("|") && lockText != locks[1].joinIntoString ("|")))
+                    ++torn;
+            }
 
-        done = true;
-    });
+            done = true;
+        });
 
-    for (int i = 0; ! done; ++i)
+    for (int i = 0; !done; ++i)
     {
         processor->setCurrentPresetName (names[i % 2]);
         processor->setLockedParameterNames (locks[(i / 3) % 2]);

@@ -49,7 +49,7 @@ FuzzWorld* world = nullptr;
 
 void check (bool condition, const char* what)
 {
-    if (! condition)
+    if (!condition)
     {
         std::fprintf (stderr, "invariant broken: %s\n", what);
         std::abort();
@@ -64,7 +64,7 @@ void checkProcessor (QuorvelinAudioProcessor& processor)
         check (std::isfinite (v) && v >= 0.0f && v <= 1.0f, "a parameter value is non-finite or outside 0..1");
     }
 
-    check (! processor.isSuspended(), "processing was left suspended");
+    check (!processor.isSuspended(), "processing was left suspended");
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
