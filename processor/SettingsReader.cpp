@@ -3,6 +3,7 @@
 #include "processor/PresetSignature.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace SettingsReader
@@ -43,6 +44,58 @@ bool hasOversizedExponent (const juce::String& text)
     return false;
 }
 
+// The parser's handling of references is fragile: an unknown name is taken
+// as markup to parse again, and a numeric reference cut short steps past the
+// end of the text. A settings document only holds the references that the
+// framework's writer makes: the five named ones and numbers for single
+// characters.
+bool hasOnlyPlainReferences (const juce::String& text)
+{
+    static const char* const named[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&')
+            continue;
+
+        bool isNamed = false;
+        for (const auto* name : named)
+            isNamed =
+                isNamed || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0;
+
+        if (isNamed)
+            continue;
+
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        const int maximumDigits = hex ? 6 : 7;
+        juce::uint32 value = 0;
+        int digits = 0;
+
+        for (;; ++p)
+        {
+            const int digit =
+                hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (p.isDigit() ? static_cast<int> (*p - '0') : -1);
+            if (digit < 0 || digits == maximumDigits)
+                break;
+
+            value = value * (hex ? 16u : 10u) + static_cast<juce::uint32> (digit);
+            ++digits;
+        }
+
+        if (digits == 0 || *p != ';' || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -72,7 +125,7 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
         if (p.getAndAdvance() == '<' && ++markup > maximumMarkup)
             return {};
 
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || !hasOnlyPlainReferences (text))
         return {};
 
     // The parser loops for ever on a processing instruction followed by text

@@ -32,9 +32,11 @@ inline constexpr int maximumMarkup = 256;
     Parses a settings text (preset file contents or clipboard text) into its
     document element. Null for text that is not XML, too long, too deeply
     marked up, cut short (not ending in '>'), that declares a document type
-    (entity definitions can make the parser recurse without end) or holds a
+    (entity definitions can make the parser recurse without end), holds a
     processing instruction other than the leading XML declaration (the
-    parser can loop on one without end).
+    parser can loop on one without end) or a character reference other than
+    the five named ones and single-character numbers (the parser re-parses
+    unknown ones as markup and can step past the end of a cut-off one).
 */
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 

@@ -85,6 +85,29 @@ TEST (SettingsReader, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ (SettingsReader::parseText (juce::String::repeatedString ("<a>", 100000)), nullptr);
     EXPECT_EQ (SettingsReader::parseText ("<Quorvelin_SETTINGS>.<?pi?>.</Quorvelin_SETTINGS>"), nullptr); // found by the fuzzer
     EXPECT_EQ (SettingsReader::parseText ("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><Quorvelin_SETTINGS/>"), nullptr);
+
+    // References: the ones the framework writes are read, anything else refuses the text.
+    const auto withReferences =
+        SettingsReader::parseText ("<Quorvelin_SETTINGS Preset=\"&amp;&LT;&gt;&quot;&apos;M&#233;&#x1F4E2;\"/>");
+    ASSERT_NE (withReferences, nullptr);
+    EXPECT_EQ (withReferences->getStringAttribute ("Preset"),
+               juce::String (juce::CharPointer_UTF8 ("&<>\"'M\xc3\xa9\xf0\x9f\x93\xa2")));
+
+    const char* const badReferences[] = {
+        "<Quorvelin_SETTINGS>&<a><!--;</Quorvelin_SETTINGS>", // an unknown name that is markup (found by the fuzzer)
+        "<Quorvelin_SETTINGS Preset=\"&unknown;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#x\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#x;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#0;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#99999999;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#x110000;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"&#xD800;\"/>",
+        "<Quorvelin_SETTINGS Preset=\"& \"/>",
+    };
+
+    for (const auto* text : badReferences)
+        EXPECT_EQ (SettingsReader::parseText (text), nullptr) << text;
     EXPECT_EQ (
         SettingsReader::parseText ("<a x=\"" + juce::String::repeatedString ("x", SettingsReader::maximumTextBytes) + "\"/>"),
         nullptr);
