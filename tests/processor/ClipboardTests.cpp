@@ -43,19 +43,40 @@ protected:
         ASSERT_TRUE (clipboardTurn.enter (30000));
     }
 
-    void TearDown() override { clipboardTurn.exit(); }
+    void TearDown() override
+    {
+        stopOffering();
+        clipboardTurn.exit();
+    }
 
-    /** Another client takes the clipboard with this text and serves one request for it. */
+    /** Another client takes the clipboard with this text and keeps serving it until stopOffering. */
     void offerFromAnotherClient (const juce::String& text)
     {
+        stopOffering();
+
         const auto file = scratch.get().getChildFile ("clip.txt");
         ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 
-        juce::ChildProcess xclip;
+        // In the foreground, so that this test owns it and can end it.
+        offering = std::make_unique<juce::ChildProcess>();
         ASSERT_TRUE (
-            xclip.start (juce::StringArray{"xclip", "-selection", "clipboard", "-loops", "1", "-i", file.getFullPathName()}, 0));
-        // The foreground process leaves once its background copy owns the selection.
-        ASSERT_TRUE (xclip.waitForProcessToFinish (5000));
+            offering->start (juce::StringArray{"xclip", "-quiet", "-selection", "clipboard", "-i", file.getFullPathName()}, 0));
+
+        // The claim on the clipboard reaches the server a little later; a third
+        // client reading the offered text back shows that it has.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (readFromAnotherClient() != text)
+        {
+            ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the other client never took the clipboard";
+            juce::Thread::sleep (10);
+        }
+    }
+
+    void stopOffering()
+    {
+        if (offering != nullptr)
+            offering->kill();
+        offering.reset();
     }
 
     /** What another client reads from the clipboard, while this process answers it. */
@@ -92,6 +113,7 @@ protected:
     }
 
     juce::InterProcessLock clipboardTurn{"QuorvelinClipboardTests"};
+    std::unique_ptr<juce::ChildProcess> offering;
     testing_support::TemporaryFolder scratch;
 };
 
