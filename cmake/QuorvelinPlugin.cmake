@@ -18,6 +18,7 @@ juce_add_plugin(Quorvelin
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+include(QuorvelinVst3WrapperPatch)
 
 set(QUORVELIN_SOURCE_DIRS processor dsp gui editor)
 set(QUORVELIN_PRODUCT_SOURCES)

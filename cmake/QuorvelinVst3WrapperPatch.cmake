@@ -1,0 +1,63 @@
+# The framework's VST3 wrapper, as JUCE 7.0.5 installs it, trusts the size in
+# the private-data trailer at the end of a host's state block: a damaged or
+# hostile project makes it read outside the block before any product code
+# runs. The module is built from a copy of the framework's plug-in client
+# module with patches/juce-7.0.5-vst3-state-trailer.patch applied (the patch
+# says what it fixes); the installed framework files stay untouched. When the
+# patch no longer applies, configuring stops with an error.
+
+set(QUORVELIN_WRAPPER_PATCH "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch")
+set(quorvelin_client_module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(quorvelin_client_copy "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client")
+set(quorvelin_client_staging "${CMAKE_BINARY_DIR}/patched-juce-modules-staging")
+
+# A change to the patch or to the installed wrapper configures again.
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${QUORVELIN_WRAPPER_PATCH}" "${quorvelin_client_module}/VST3/juce_VST3_Wrapper.cpp")
+
+find_program(QUORVELIN_PATCH_PROGRAM patch REQUIRED)
+
+# Patched afresh from the installed files every time, into a staging folder.
+file(REMOVE_RECURSE "${quorvelin_client_staging}")
+file(COPY "${quorvelin_client_module}" DESTINATION "${quorvelin_client_staging}")
+execute_process(
+    COMMAND "${QUORVELIN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+            -p1 -i "${QUORVELIN_WRAPPER_PATCH}"
+    WORKING_DIRECTORY "${quorvelin_client_staging}"
+    RESULT_VARIABLE quorvelin_patch_result
+    OUTPUT_VARIABLE quorvelin_patch_output
+    ERROR_VARIABLE quorvelin_patch_output)
+
+if(NOT quorvelin_patch_result EQUAL 0)
+    message(FATAL_ERROR
+        "The VST3 wrapper patch no longer applies to ${quorvelin_client_module}.\n"
+        "Without it, a damaged host state can make the plug-in read outside its memory.\n"
+        "Check whether the installed framework already fixes this, then update or remove\n"
+        "${QUORVELIN_WRAPPER_PATCH}.\n${quorvelin_patch_output}")
+endif()
+
+# Only files whose content changed are replaced, so configuring again rebuilds nothing.
+file(GLOB_RECURSE quorvelin_client_files RELATIVE "${quorvelin_client_staging}/juce_audio_plugin_client"
+    "${quorvelin_client_staging}/juce_audio_plugin_client/*")
+foreach(relative IN LISTS quorvelin_client_files)
+    get_filename_component(folder "${quorvelin_client_copy}/${relative}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${quorvelin_client_staging}/juce_audio_plugin_client/${relative}"
+                   "${quorvelin_client_copy}/${relative}" ONLY_IF_DIFFERENT)
+endforeach()
+file(REMOVE_RECURSE "${quorvelin_client_staging}")
+
+# The VST3 module takes its wrapper sources from this interface target; point it at the copy.
+get_target_property(quorvelin_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(TRANSFORM quorvelin_wrapper_sources
+    REPLACE "^${quorvelin_client_module}/" "${quorvelin_client_copy}/")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${quorvelin_wrapper_sources})
+
+# The module's own headers come from the copy too, so each is included once under one path.
+get_filename_component(quorvelin_client_copy_root "${quorvelin_client_copy}" DIRECTORY)
+target_include_directories(Quorvelin_VST3 BEFORE PRIVATE "${quorvelin_client_copy_root}")
+
+if(NOT "${quorvelin_client_copy}/juce_audio_plugin_client_VST3.cpp" IN_LIST quorvelin_wrapper_sources
+   OR quorvelin_wrapper_sources MATCHES "${quorvelin_client_module}/")
+    message(FATAL_ERROR "The VST3 module would not compile the patched wrapper: ${quorvelin_wrapper_sources}")
+endif()
