@@ -1,0 +1,95 @@
+#include "dsp/Convolver.h"
+
+#include <cerrno>
+
+namespace korvex
+{
+ConvolutionSemaphore::ConvolutionSemaphore() noexcept { sem_init (&semaphore, 0, 0); }
+
+ConvolutionSemaphore::~ConvolutionSemaphore() { sem_destroy (&semaphore); }
+
+void ConvolutionSemaphore::post() noexcept { sem_post (&semaphore); }
+
+void ConvolutionSemaphore::wait() noexcept
+{
+    while (sem_wait (&semaphore) != 0 && errno == EINTR)
+    {
+    }
+}
+
+bool ConvolutionSemaphore::tryWait() noexcept { return sem_trywait (&semaphore) == 0; }
+
+ConvolverBackgroundThread::ConvolverBackgroundThread (Convolver& ownerToUse) :
+    juce::Thread ("ConvolutionBackground"), owner (&ownerToUse)
+{
+}
+
+ConvolverBackgroundThread::~ConvolverBackgroundThread()
+{
+    signalThreadShouldExit();
+    wake();
+    stopThread (1000);
+}
+
+void ConvolverBackgroundThread::run()
+{
+    while (!threadShouldExit())
+    {
+        wakeUp.wait();
+
+        if (threadShouldExit())
+            break;
+
+        owner->computeHandedOverBlock();
+    }
+}
+
+Convolver::Convolver()
+{
+    backgroundThread = std::make_unique<ConvolverBackgroundThread> (*this);
+    threadStarted = backgroundThread->startThread (juce::Thread::Priority::highest);
+}
+
+Convolver::~Convolver()
+{
+    // The thread goes first, before anything it uses.
+    backgroundThread.reset();
+}
+
+void Convolver::startTailProcessing()
+{
+    if (!threadStarted)
+    {
+        DoubleConvolver::startTailProcessing();
+        return;
+    }
+
+    ++blocksHandedOver;
+    backgroundThread->wake();
+}
+
+void Convolver::waitForTailProcessing()
+{
+    if (!threadStarted)
+        return;
+
+    if (blocksFinished.load (std::memory_order_acquire) == blocksHandedOver)
+    {
+        // Take back the finished block's post if it has been made, so that a
+        // later wait does not return on it (a post still to come only costs
+        // that later wait one more look at the counter).
+        tailDone.tryWait();
+        return;
+    }
+
+    while (blocksFinished.load (std::memory_order_acquire) != blocksHandedOver)
+        tailDone.wait();
+}
+
+void Convolver::computeHandedOverBlock() noexcept
+{
+    computeTailBlock();
+    blocksFinished.fetch_add (1, std::memory_order_release);
+    tailDone.post();
+}
+} // namespace korvex

@@ -1,0 +1,250 @@
+#include "dsp/StateVariableFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+float StateVariableFilter::qFromResonance (float resonance) noexcept
+{
+    return static_cast<float> (1.0 / (2.0 * (1.0 - static_cast<double> (resonance))));
+}
+
+void StateVariableFilter::setSampleRate (const double& newRate) noexcept
+{
+    if (newRate == sampleRate || !(newRate > 0.0))
+        return;
+
+    sampleRate = newRate;
+    maximumCutoff = std::min ((static_cast<float> (newRate) - 2.0f) * 0.5f, 22000.0f);
+    snapSmoothers();
+
+    const float clamped = std::clamp (cutoffSmoother.getTargetValue(), 0.0f, maximumCutoff);
+    cutoffSmoother.target.store (clamped, std::memory_order_relaxed);
+    cutoffSmoother.current.store (clamped, std::memory_order_relaxed);
+    cutoff = clamped;
+    updateCoefficients();
+}
+
+void StateVariableFilter::setCutoff (float hz) noexcept
+{
+    if (std::isnan (hz))
+        return;
+
+    const float value = hz < 1.0f ? 1.0f : std::min (hz, maximumCutoff);
+
+    if (value != cutoffSmoother.getTargetValue())
+        cutoffSmoother.setTarget (value);
+}
+
+void StateVariableFilter::setResonance (float amount) noexcept
+{
+    if (std::isnan (amount))
+        return;
+
+    const float value = std::clamp (amount, 0.0f, 1.0f);
+
+    if (value != resonanceSmoother.getTargetValue())
+        resonanceSmoother.setTarget (value);
+}
+
+void StateVariableFilter::reset (bool update) noexcept
+{
+    s1[0] = s1[1] = 0.0f;
+    s2[0] = s2[1] = 0.0f;
+    g = 1.0f;
+    R = 1.0f;
+    shelfGain = 0.0f;
+    snapSmoothers();
+
+    if (update)
+        updateCoefficients();
+}
+
+/** Re-times the three smoothers to the smoothing time, ends their glides and takes their targets. */
+void StateVariableFilter::snapSmoothers() noexcept
+{
+    const auto seconds = static_cast<double> (smoothingTime);
+    cutoffSmoother.reset (sampleRate, seconds);
+    resonanceSmoother.reset (sampleRate, seconds);
+    gainSmoother.reset (sampleRate, seconds);
+
+    cutoff = std::clamp (cutoffSmoother.getTargetValue(), 0.0f, maximumCutoff);
+    gain = gainSmoother.getTargetValue();
+    Q = qFromResonance (resonanceSmoother.getTargetValue());
+}
+
+float StateVariableFilter::processSample (const float& sample, const int& channel) noexcept
+{
+    if (channel == 0)
+        advanceSmoothers();
+
+    return filterStep (sample, channel);
+}
+
+void StateVariableFilter::setCutoffImmediate (float hz, bool update) noexcept
+{
+    if (std::isnan (hz))
+        return;
+
+    const float value = hz < 1.0f ? 1.0f : std::min (hz, maximumCutoff);
+    cutoffSmoother.target.store (value, std::memory_order_relaxed);
+    cutoffSmoother.jumpToTarget();
+    cutoff = value;
+
+    if (update)
+        updateCoefficients();
+}
+
+void StateVariableFilter::setResonanceImmediate (float amount, bool update) noexcept
+{
+    if (std::isnan (amount))
+        return;
+
+    const float value = std::clamp (amount, 0.0f, 1.0f);
+    resonanceSmoother.target.store (value, std::memory_order_relaxed);
+    resonanceSmoother.jumpToTarget();
+    Q = qFromResonance (value);
+
+    if (update)
+        updateCoefficients();
+}
+
+void StateVariableFilter::setGain (const float& linear) noexcept
+{
+    if (linear != gainSmoother.getTargetValue())
+        gainSmoother.setTarget (linear);
+}
+
+void StateVariableFilter::setQ (const float& newQ) noexcept
+{
+    Q = newQ;
+    updateCoefficients();
+}
+
+void StateVariableFilter::setAll (const int& newMode, const float& newCutoff, const float& resonance,
+                                  const float& newGain) noexcept
+{
+    mode = newMode;
+    cutoff = newCutoff;
+    gain = newGain;
+    Q = qFromResonance (resonance);
+    updateCoefficients();
+}
+
+void StateVariableFilter::setCutoffFromMidiNote (const float& note) noexcept
+{
+    cutoff = static_cast<float> (440.0 * std::pow (2.0, (static_cast<double> (note) - 69.0) / 12.0));
+    updateCoefficients();
+}
+
+void StateVariableFilter::setSmoothingTime (const float& seconds) noexcept
+{
+    smoothingTime = seconds;
+    snapSmoothers();
+    updateCoefficients();
+}
+
+void StateVariableFilter::updateCoefficients() noexcept
+{
+    const float T = 1.0f / static_cast<float> (sampleRate);
+    const auto a = static_cast<float> (static_cast<double> (2.0f * cutoff) * 3.141592653589793);
+    const float t = std::tan (a * T * 0.5f);
+    g = 2.0f / T * t * T * 0.5f;
+    R = 1.0f / (2.0f * Q);
+    shelfGain = gain;
+}
+
+float StateVariableFilter::processSampleUnsmoothed (const float& sample, const int& channel) noexcept
+{
+    return filterStep (sample, channel);
+}
+
+void StateVariableFilter::processBlock (float* samples, int count, const int& channel) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = processSample (samples[i], channel);
+}
+
+void StateVariableFilter::processBlockStereo (float* left, float* right, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        advanceSmoothers();
+        left[i] = filterStep (left[i], 0);
+        right[i] = filterStep (right[i], 1);
+    }
+}
+
+float StateVariableFilter::onePoleMagnitudeDb (float frequency) const noexcept
+{
+    const float T = 1.0f / static_cast<float> (sampleRate);
+    const auto warped = [T] (float hz)
+    {
+        const auto omega = static_cast<float> (static_cast<double> (hz) * 6.283185307179586);
+        return 2.0f / T * std::tan (omega * T * 0.5f);
+    };
+
+    const float wc = warped (cutoffSmoother.getTargetValue());
+    const float w = warped (frequency);
+    float ratio = 0.0f;
+
+    if (mode == 0)
+        ratio = wc / (w + wc);
+    else if (mode == 2)
+        ratio = w / (w + wc);
+    else
+        return -100.0f;
+
+    if (!(ratio > 0.0f))
+        return -100.0f;
+
+    const float db = 20.0f * std::log10 (ratio);
+    return db > -100.0f ? db : -100.0f;
+}
+
+void StateVariableFilter::advanceSmoothers() noexcept
+{
+    if (!cutoffSmoother.isSmoothing() && !resonanceSmoother.isSmoothing() && !gainSmoother.isSmoothing())
+        return;
+
+    cutoff = cutoffSmoother.getNextValue();
+    Q = qFromResonance (resonanceSmoother.getNextValue());
+    gain = gainSmoother.getNextValue();
+    updateCoefficients();
+}
+
+float StateVariableFilter::filterStep (float x, int channel) noexcept
+{
+    // Only two channels exist; any other index would reach outside the state.
+    if (channel != 0 && channel != 1)
+        return 0.0f;
+
+    float& z1 = s1[channel];
+    float& z2 = s2[channel];
+    const float hp = (x - (2.0f * R + g) * z1 - z2) / (1.0f + 2.0f * R * g + g * g);
+    const float bp = z1 + g * hp;
+    z1 = bp + g * hp;
+    const float lp = z2 + g * bp;
+    z2 = lp + g * bp;
+
+    switch (mode)
+    {
+        case 0:
+            return lp;
+        case 1:
+            return bp;
+        case 2:
+            return hp;
+        case 3:
+            return 2.0f * R * bp;
+        case 4:
+            return x + shelfGain * 2.0f * R * bp;
+        case 5:
+            return x - 2.0f * R * bp;
+        case 6:
+            return x - 4.0f * R * bp;
+        case 7:
+            return lp - hp;
+        default:
+            return 0.0f;
+    }
+}
