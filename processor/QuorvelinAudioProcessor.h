@@ -128,6 +128,7 @@ public:
     float driveSaturationMix = 0.2f;
     std::atomic<float> driveAmount { 1.0f };
     chunkware_simple::SimpleComp compressor;
+    juce::HeapBlock<double> compressorScratch; // one value per sample of the largest block
 
     LinearRamp noiseLevelRamp;
     LinearRamp howlRamp;
@@ -171,6 +172,7 @@ private:
     void recoverFromNonFiniteOutput() noexcept;
 
     void resetSignalState();
+    bool howlTonesSilent() const noexcept;
     void advanceHandleIndex() noexcept;
 
     void createParameters();

@@ -43,6 +43,7 @@ void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
     const double rate = currentSampleRate;
 
     resizeWorkBuffers (currentBlockSize);
+    compressorScratch.allocate (static_cast<size_t> (currentBlockSize), true);
 
     for (auto* parameter : getParameters())
     {

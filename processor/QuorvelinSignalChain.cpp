@@ -10,6 +10,15 @@ namespace
 // arithmetic finite (a NaN or infinity from the host becomes silence).
 constexpr float inputLimit = 1000.0f;
 
+// tanh from one exponential: exact to about 1e-16 absolute, which is all the
+// drive stage needs, at a fraction of the library function's cost.
+inline double fastTanh (double y) noexcept
+{
+    const double t = std::exp (-2.0 * std::abs (y));
+    const double magnitude = (1.0 - t) / (1.0 + t);
+    return y < 0.0 ? -magnitude : magnitude;
+}
+
 inline float sanitise (float x) noexcept
 {
     if (! std::isfinite (x))
@@ -146,18 +155,21 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         right[i] *= g;
     }
 
-    // 3. Drive (x + k tanh (d x)), then the compressor.
+    // 3. Drive (x + k tanh (d x)), then the compressor. Each sample's drive
+    // depends only on its own input, so the whole block is driven first and
+    // then compressed: the same result as sample by sample, with the costly
+    // functions of independent samples free to overlap.
     const double saturationMix = driveSaturationMix;
     for (int i = 0; i < n; ++i)
     {
         const float d = driveRamp.getNextValue();
         if (d > 0.0f)
         {
-            left[i] = static_cast<float> (static_cast<double> (left[i]) + saturationMix * std::tanh (static_cast<double> (d * left[i])));
-            right[i] = static_cast<float> (static_cast<double> (right[i]) + saturationMix * std::tanh (static_cast<double> (d * right[i])));
+            left[i] = static_cast<float> (static_cast<double> (left[i]) + saturationMix * fastTanh (static_cast<double> (d * left[i])));
+            right[i] = static_cast<float> (static_cast<double> (right[i]) + saturationMix * fastTanh (static_cast<double> (d * right[i])));
         }
-        compressor.process (left[i], right[i]);
     }
+    compressor.processBlock (left, right, n, compressorScratch.get());
 
     // 4. The trigger's handle sound, while it plays.
     if (handlePlaying.load())
@@ -199,7 +211,9 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         }
     }
 
-    // 6. A single-tap echo: the line is written before the echo is added, so nothing recirculates.
+    // 6. A single-tap echo: the line is written before the echo is added, so
+    // nothing recirculates, and the echo of the whole block can be read first
+    // and then filtered and added.
     if (! echoBuffer.hasBeenCleared())
         echoBuffer.clear();
     {
@@ -239,18 +253,29 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
                 while (p < 0.0)
                     p += length;
             }
-
-            left[i] += echoFilter.processSample (echo0[i], 0);
-            right[i] += echoFilter.processSample (echo1[i], 1);
         }
 
         delayWriteIndex = w;
         delayReadPosition = p;
+
+        echoFilter.processBlockStereo (echo0, echo1, n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] += echo0[i];
+            right[i] += echo1[i];
+        }
     }
 
     // 7. Howl tones, driven by the signal's envelope.
     const float howl = howlRamp.getNextValue();
-    if (howl > 0.0f && n > 0)
+    if (howl > 0.0f && n > 0 && howlTonesSilent())
+    {
+        // Below two thirds of Feedback Amount the tones stand at level 0 and add
+        // exactly nothing; only the envelope keeps following the signal.
+        for (int i = 0; i < n; ++i)
+            howlFollower.process (left[i] + right[i]);
+    }
+    else if (howl > 0.0f && n > 0)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -297,14 +322,10 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             wet1[i] = right[i] + (wet1[i] - right[i]) * 0.95f;
         }
 
-        // 9. Band filters: low-pass then high-pass, channel 0 first for each sample.
-        for (int i = 0; i < n; ++i)
-        {
-            wet0[i] = lowPassFilter.processSample (wet0[i], 0);
-            wet1[i] = lowPassFilter.processSample (wet1[i], 1);
-            wet0[i] = highPassFilter.processSample (wet0[i], 0);
-            wet1[i] = highPassFilter.processSample (wet1[i], 1);
-        }
+        // 9. Band filters: low-pass then high-pass, channel 0 first for each
+        // sample (the high-pass only ever sees the low-pass's output, so the
+        // two may run one after the other over the block).
+        StateVariableFilter::processCascadeStereo (lowPassFilter, highPassFilter, wet0, wet1, n);
 
         // 10. Output gain.
         auto& outputRamp = outputParameter->valueRamp;
@@ -368,6 +389,17 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         buffer.clear (0, n);
         recoverFromNonFiniteOutput();
     }
+}
+
+bool QuorvelinAudioProcessor::howlTonesSilent() const noexcept
+{
+    for (const auto& tone : howlTones)
+    {
+        const auto& level = tone.getLevelRamp();
+        if (level.getCountdown() > 0 || level.getTargetValue() != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 void QuorvelinAudioProcessor::updateModeCrossfade()
