@@ -13,9 +13,8 @@
 
 #include "dsp/ConvolverEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 
@@ -28,10 +27,7 @@ int responseLength (std::int64_t kind, double hostRate)
     return kind == 0 ? 1759 : (kind == 1 ? 2394 : static_cast<int> (2.0 * hostRate));
 }
 
-double responseRate (std::int64_t kind, double hostRate)
-{
-    return kind == 2 ? hostRate : productResponseRate;
-}
+double responseRate (std::int64_t kind, double hostRate) { return kind == 2 ? hostRate : productResponseRate; }
 
 /** A one-channel decaying noise response, like a horn's. */
 juce::AudioBuffer<float> makeResponse (int length)
@@ -39,7 +35,8 @@ juce::AudioBuffer<float> makeResponse (int length)
     juce::AudioBuffer<float> ir (1, length);
     juce::Random random (42);
     for (int i = 0; i < length; ++i)
-        ir.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-5.0f * static_cast<float> (i) / static_cast<float> (length)));
+        ir.setSample (
+            0, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-5.0f * static_cast<float> (i) / static_cast<float> (length)));
     return ir;
 }
 
@@ -60,10 +57,11 @@ void refill (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& i
     buffer.copyFrom (1, 0, input, 1, 0, blockSize);
 }
 
-void loadProductWay (korvex::ConvolverEngine& engine, const juce::AudioBuffer<float>& ir, double irRate, double hostRate, int blockSize)
+void loadProductWay (korvex::ConvolverEngine& engine, const juce::AudioBuffer<float>& ir, double irRate, double hostRate,
+                     int blockSize)
 {
-    engine.loadImpulseResponse (ir, 0, false, irRate, hostRate, static_cast<double> (blockSize), 1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f,
-                                0.5f, 1.0f, 0.5f, false, false, false, 0, 20000.0f, 0.707f, false, 100, 20000.0f);
+    engine.loadImpulseResponse (ir, 0, false, irRate, hostRate, static_cast<double> (blockSize), 1.0f, 1.0f, 0.5f, 0.0f, 1.0f,
+                                0.0f, 0.5f, 1.0f, 0.5f, false, false, false, 0, 20000.0f, 0.707f, false, 100, 20000.0f);
 }
 
 void korvexEngine (benchmark::State& state)
@@ -95,7 +93,7 @@ void runJuceConvolution (benchmark::State& state, juce::dsp::Convolution& convol
     const auto hostRate = static_cast<double> (state.range (1));
     const auto kind = state.range (2);
 
-    convolution.prepare ({ hostRate, static_cast<juce::uint32> (blockSize), 2 });
+    convolution.prepare ({hostRate, static_cast<juce::uint32> (blockSize), 2});
     convolution.loadImpulseResponse (makeResponse (responseLength (kind, hostRate)), responseRate (kind, hostRate),
                                      juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::no);
@@ -135,26 +133,26 @@ void juceUniform (benchmark::State& state)
 
 void juceNonUniform8192 (benchmark::State& state)
 {
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 8192 } };
+    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{8192}};
     runJuceConvolution (state, convolution);
 }
 
 void juceNonUniform16384 (benchmark::State& state)
 {
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 16384 } };
+    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{16384}};
     runJuceConvolution (state, convolution);
 }
 
 void allCases (benchmark::internal::Benchmark* b, std::initializer_list<int> kinds)
 {
     for (const int kind : kinds)
-        for (const int rate : { 44100, 48000 })
-            for (const int blockSize : { 32, 64, 128, 256, 480, 512, 1024, 4096 })
-                b->Args ({ blockSize, rate, kind });
+        for (const int rate : {44100, 48000})
+            for (const int blockSize : {32, 64, 128, 256, 480, 512, 1024, 4096})
+                b->Args ({blockSize, rate, kind});
 }
 
-void productCases (benchmark::internal::Benchmark* b) { allCases (b, { 0, 1 }); }
-void longCases (benchmark::internal::Benchmark* b) { allCases (b, { 2 }); }
+void productCases (benchmark::internal::Benchmark* b) { allCases (b, {0, 1}); }
+void longCases (benchmark::internal::Benchmark* b) { allCases (b, {2}); }
 
 //==============================================================================
 /** A 24-bit one-channel WAV at 44.1 kHz, like the product's embedded responses. */
@@ -162,7 +160,8 @@ juce::MemoryBlock encodeProductResponse (int length)
 {
     juce::MemoryBlock data;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (data, false), productResponseRate, 1, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::MemoryOutputStream (data, false), productResponseRate, 1, 24, {}, 0));
     const auto ir = makeResponse (length);
     writer->writeFromAudioSampleBuffer (ir, 0, length);
     writer.reset();
@@ -179,18 +178,18 @@ void korvexEngineLoad (benchmark::State& state)
 
     for (auto _ : state)
     {
-        engine.loadImpulseResponseFromMemory (data.getData(), data.getSize(), 0, false, hostRate, static_cast<double> (blockSize), 1.0f,
-                                              1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, false, false, false, 0, 20000.0f, 0.707f,
-                                              false, 100, 20000.0f);
+        engine.loadImpulseResponseFromMemory (data.getData(), data.getSize(), 0, false, hostRate, static_cast<double> (blockSize),
+                                              1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, false, false, false, 0,
+                                              20000.0f, 0.707f, false, 100, 20000.0f);
         benchmark::DoNotOptimize (engine.isLoaded());
     }
 }
 
 void loadCases (benchmark::internal::Benchmark* b)
 {
-    for (const int kind : { 0, 1 })
-        for (const int rate : { 44100, 48000 })
-            b->Args ({ 256, rate, kind });
+    for (const int kind : {0, 1})
+        for (const int rate : {44100, 48000})
+            b->Args ({256, rate, kind});
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "dsp/Convolver.h"
 
 #include <cerrno>
+#include <thread>
 
 namespace korvex
 {
@@ -28,6 +29,14 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 {
     signalThreadShouldExit();
     wake();
+
+    // The thread leaves within microseconds of the wake-up (or of finishing a
+    // block in flight); stopThread would only notice after a 2 ms sleep, which
+    // every load pays twice. It still bounds the wait at 1000 ms.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20;
+    while (isThreadRunning() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+
     stopThread (1000);
 }
 

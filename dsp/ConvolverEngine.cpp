@@ -142,6 +142,7 @@ void ConvolverEngine::loadImpulseResponseFromMemory (const void* data, std::uint
     if (!acquireBusy (false))
         return;
 
+    BusyHold hold (*this, false);
     loaded.store (false);
 
     if (data != nullptr && size > 0)
@@ -156,22 +157,16 @@ void ConvolverEngine::loadImpulseResponseFromMemory (const void* data, std::uint
                            reader->lengthInSamples >= 0 && reader->lengthInSamples <= maxImpulseResponseLength;
 
     if (!decodable)
-    {
-        busy.store (false);
         return;
-    }
 
     irLength = static_cast<int> (reader->lengthInSamples);
     irDecoded.setSize (std::min (2, static_cast<int> (reader->numChannels)), irLength);
     irDecoded.clear();
 
     if (!reader->read (&irDecoded, 0, irLength, 0, true, true))
-    {
-        busy.store (false);
         return;
-    }
 
-    busy.store (false);
+    hold.release();
     loadImpulseResponse (irDecoded, fadeInSamples, render, reader->sampleRate, newHostSampleRate, hostBlockSize, loadGain, gain,
                          pitchOrSpeed, startFraction, endFraction, newFadeIn, curveIn, newFadeOut, curveOut, reverse,
                          invertPolarity, postFilterOn, postFilterSlope, postFilterFrequency, postFilterQ, preFilterOn,
@@ -191,16 +186,14 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& ir, i
     if (!acquireBusy (false))
         return;
 
+    BusyHold hold (*this, false);
     loaded.store (false);
     crossfadeState.store (-1);
     stopRequest.store (0);
     waitForAudioThreadToLeave();
 
     if (!usableRate (newIrSampleRate) || !usableRate (newHostSampleRate) || ir.getNumSamples() > maxImpulseResponseLength)
-    {
-        busy.store (false);
         return;
-    }
 
     const int blockArg = blockArgument (hostBlockSize);
     headBlockSize = blockArg < 0 ? 128 : (blockArg <= 1 ? 1 : nextPowerOfTwoAtLeast (blockArg));
@@ -261,7 +254,7 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& ir, i
 
     if (render)
     {
-        busy.store (false);
+        hold.release();
         {
             const juce::ScopedLock lock (parameterLock);
             parameters = {gain,
@@ -289,13 +282,10 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& ir, i
     }
 
     if (!resampleImpulseResponse (irCopy, irSampleRate))
-    {
-        busy.store (false);
         return;
-    }
 
     const bool installed = installConvolvers();
-    busy.store (false);
+    hold.release();
 
     // A convolver whose memory could not be obtained is not a finished load.
     if (!installed)
@@ -646,11 +636,11 @@ void ConvolverEngine::stopProcessing()
     // fresh convolvers and an empty response, then the change message.
     if (acquireBusy (false))
     {
+        const BusyHold hold (*this, false);
         left = std::make_unique<Convolver>();
         right = std::make_unique<Convolver>();
         irHost.setSize (2, 1);
         irHost.clear();
-        busy.store (false);
     }
 
     sendChangeMessage();

@@ -147,7 +147,40 @@ public:
     ImpulseResponseParameters getParameters() const;
     bool isConvolving() const noexcept;
 
+    /** True while a convolver's background thread still computes a handed-over tail block. */
+    bool isTailBlockPending() const noexcept { return left->isTailBlockPending() || right->isTailBlockPending(); }
+
 private:
+    /**
+        Holds the busy mark taken by acquireBusy until release() or the end of
+        the scope, so that a load or render that ends early, or by an
+        exception from an allocation, never leaves the engine marked busy for
+        good. A render's hold also marks the engine ready when it ends.
+    */
+    class BusyHold
+    {
+    public:
+        BusyHold (ConvolverEngine& owner, bool endsRender) noexcept : engine (&owner), render (endsRender) {}
+        ~BusyHold() { release(); }
+
+        BusyHold (const BusyHold&) = delete;
+        BusyHold& operator= (const BusyHold&) = delete;
+
+        void release() noexcept
+        {
+            if (engine != nullptr)
+                engine->finishRenderHolding (true, render);
+            engine = nullptr;
+        }
+
+        /** The holder has released the mark itself. */
+        void dismiss() noexcept { engine = nullptr; }
+
+    private:
+        ConvolverEngine* engine;
+        bool render;
+    };
+
     bool acquireBusy (bool stoppableRender);
     void waitWhileBusy() const;
     void waitForAudioThreadToLeave() const;
@@ -155,7 +188,7 @@ private:
     void ensureWorkerStarted();
     void armDebounce (float pitchOrSpeed);
     bool renderShouldStop() const;
-    void finishRenderHolding (bool holdsBusy) noexcept;
+    void finishRenderHolding (bool holdsBusy, bool endsRender = true) noexcept;
     bool resampleImpulseResponse (const juce::AudioBuffer<float>& source, double sourceRate);
     bool installConvolvers();
     void stepCrossfade() noexcept;

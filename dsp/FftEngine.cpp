@@ -34,37 +34,42 @@ inline Complex thirdTwiddle (Complex w1, Complex w2) noexcept
     return {w1.re - 2.0 * w2.im * w1.im, 2.0 * w2.im * w1.re - w1.im};
 }
 
-/** Radix-4 butterfly over a[j], a[j + l], a[j + 2l], a[j + 3l], outputs scaled by the twiddles. */
+/** The four outputs of a radix-4 butterfly over a[j], a[j + l], a[j + 2l], a[j + 3l], in that order. */
+struct Butterfly4
+{
+    Complex y[4];
+
+    Butterfly4 (const double* a, int j, int l) noexcept
+    {
+        const Complex x0 = load (a, j) + load (a, j + l);
+        const Complex x1 = load (a, j) - load (a, j + l);
+        const Complex x2 = load (a, j + 2 * l) + load (a, j + 3 * l);
+        const Complex x3 = load (a, j + 2 * l) - load (a, j + 3 * l);
+        y[0] = x0 + x2;
+        y[1] = x1 + timesI (x3);
+        y[2] = x0 - x2;
+        y[3] = x1 - timesI (x3);
+    }
+};
+
+/** A radix-4 butterfly in place, its last three outputs scaled by the twiddles. */
 inline void radix4 (double* a, int j, int l, Complex w1, Complex w2, Complex w3) noexcept
 {
-    const int j1 = j + l;
-    const int j2 = j1 + l;
-    const int j3 = j2 + l;
-    const Complex x0 = load (a, j) + load (a, j1);
-    const Complex x1 = load (a, j) - load (a, j1);
-    const Complex x2 = load (a, j2) + load (a, j3);
-    const Complex x3 = load (a, j2) - load (a, j3);
-    store (a, j, x0 + x2);
-    store (a, j2, w2 * (x0 - x2));
-    store (a, j1, w1 * (x1 + timesI (x3)));
-    store (a, j3, w3 * (x1 - timesI (x3)));
+    const Butterfly4 b (a, j, l);
+    store (a, j, b.y[0]);
+    store (a, j + l, w1 * b.y[1]);
+    store (a, j + 2 * l, w2 * b.y[2]);
+    store (a, j + 3 * l, w3 * b.y[3]);
 }
 
 /** The same without twiddles; the backward last stage conjugates its outputs. */
 template <bool conjugateOutputs>
 inline void radix4Plain (double* a, int j, int l) noexcept
 {
-    const int j1 = j + l;
-    const int j2 = j1 + l;
-    const int j3 = j2 + l;
-    const Complex x0 = load (a, j) + load (a, j1);
-    const Complex x1 = load (a, j) - load (a, j1);
-    const Complex x2 = load (a, j2) + load (a, j3);
-    const Complex x3 = load (a, j2) - load (a, j3);
-    const Complex y[4] = {x0 + x2, x1 + timesI (x3), x0 - x2, x1 - timesI (x3)};
+    const Butterfly4 b (a, j, l);
 
     for (int q = 0; q < 4; ++q)
-        store (a, j + q * l, conjugateOutputs ? conjugate (y[q]) : y[q]);
+        store (a, j + q * l, conjugateOutputs ? conjugate (b.y[q]) : b.y[q]);
 }
 
 template <bool conjugateOutputs>
@@ -252,53 +257,48 @@ void cftsub (int n, double* a, const double* w) noexcept
     }
 }
 
-void rftfsub (int n, double* a, int nc, const double* c) noexcept
+/**
+    The real transform's post-processing (forward) or pre-processing
+    (backward) with the real-transform table c; the backward form also
+    conjugates, so that the complex stages can run forwards.
+*/
+template <bool backward>
+void rftsub (int n, double* a, int nc, const double* c) noexcept
 {
     const int m = n >> 1;
     const int ks = 2 * nc / m;
     int kk = 0;
+
+    if (backward)
+        a[1] = -a[1];
 
     for (int j = 2; j < m; j += 2)
     {
         const int k = n - j;
         kk += ks;
         const double wkr = 0.5 - c[nc - kk];
-        const double wki = c[kk];
+        const double wki = backward ? -c[kk] : c[kk];
         const double xr = a[j] - a[k];
         const double xi = a[j + 1] + a[k + 1];
         const double yr = wkr * xr - wki * xi;
         const double yi = wkr * xi + wki * xr;
         a[j] -= yr;
-        a[j + 1] -= yi;
         a[k] += yr;
-        a[k + 1] -= yi;
-    }
-}
 
-void rftbsub (int n, double* a, int nc, const double* c) noexcept
-{
-    a[1] = -a[1];
-    const int m = n >> 1;
-    const int ks = 2 * nc / m;
-    int kk = 0;
-
-    for (int j = 2; j < m; j += 2)
-    {
-        const int k = n - j;
-        kk += ks;
-        const double wkr = 0.5 - c[nc - kk];
-        const double wki = c[kk];
-        const double xr = a[j] - a[k];
-        const double xi = a[j + 1] + a[k + 1];
-        const double yr = wkr * xr + wki * xi;
-        const double yi = wkr * xi - wki * xr;
-        a[j] -= yr;
-        a[j + 1] = yi - a[j + 1];
-        a[k] += yr;
-        a[k + 1] = yi - a[k + 1];
+        if (backward)
+        {
+            a[j + 1] = yi - a[j + 1];
+            a[k + 1] = yi - a[k + 1];
+        }
+        else
+        {
+            a[j + 1] -= yi;
+            a[k + 1] -= yi;
+        }
     }
 
-    a[m + 1] = -a[m + 1];
+    if (backward)
+        a[m + 1] = -a[m + 1];
 }
 } // namespace
 
@@ -332,7 +332,7 @@ void OouraFFT::fft (const float* data, float* re, float* im)
     {
         bitrv2 (n, ip.data() + 2, a);
         cftsub<false> (n, a, w.data());
-        rftfsub (n, a, ip[1], w.data() + ip[0]);
+        rftsub<false> (n, a, ip[1], w.data() + ip[0]);
     }
     else if (n == 4)
     {
@@ -376,7 +376,7 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
 
     if (n > 4)
     {
-        rftbsub (n, a, ip[1], w.data() + ip[0]);
+        rftsub<true> (n, a, ip[1], w.data() + ip[0]);
         bitrv2 (n, ip.data() + 2, a);
         cftsub<true> (n, a, w.data());
     }

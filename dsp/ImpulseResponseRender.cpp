@@ -46,11 +46,12 @@ bool ConvolverEngine::renderShouldStop() const
            (threadShouldExit() || cancelRender.load());
 }
 
-void ConvolverEngine::finishRenderHolding (bool holdsBusy) noexcept
+void ConvolverEngine::finishRenderHolding (bool holdsBusy, bool endsRender) noexcept
 {
     // Only the holder of the busy mark may clear it; a render that never got
     // it must not release a load's.
-    ready.store (true);
+    if (endsRender)
+        ready.store (true);
 
     if (holdsBusy)
         busy.store (false);
@@ -64,6 +65,9 @@ void ConvolverEngine::renderImpulseResponse()
         finishRenderHolding (false);
         return;
     }
+
+    // Every return below ends the render: ready set, busy cleared.
+    BusyHold hold (*this, true);
 
     ready.store (false);
     waitForAudioThreadToLeave();
@@ -85,7 +89,6 @@ void ConvolverEngine::renderImpulseResponse()
 
     if (length == 0 || renderShouldStop())
     {
-        finishRenderHolding (true);
         return;
     }
 
@@ -150,7 +153,6 @@ void ConvolverEngine::renderImpulseResponse()
 
         if (!(stretchedLength <= static_cast<double> (maxImpulseResponseLength)))
         {
-            finishRenderHolding (true);
             return;
         }
 
@@ -174,7 +176,6 @@ void ConvolverEngine::renderImpulseResponse()
     // 6. Reverse.
     if (renderShouldStop())
     {
-        finishRenderHolding (true);
         return;
     }
 
@@ -188,7 +189,6 @@ void ConvolverEngine::renderImpulseResponse()
     // 8. To the host rate.
     if (renderShouldStop() || !resampleImpulseResponse (b, irSampleRate))
     {
-        finishRenderHolding (true);
         return;
     }
 
@@ -202,7 +202,6 @@ void ConvolverEngine::renderImpulseResponse()
     // 11. Post filter: the odd slope codes run a second filter in series.
     if (renderShouldStop())
     {
-        finishRenderHolding (true);
         return;
     }
 
@@ -238,7 +237,6 @@ void ConvolverEngine::renderImpulseResponse()
     // 12. New convolvers.
     if (renderShouldStop())
     {
-        finishRenderHolding (true);
         return;
     }
 
@@ -247,13 +245,11 @@ void ConvolverEngine::renderImpulseResponse()
     // 13.
     if (!renderShouldStop() && installed)
     {
+        hold.dismiss();
         busy.store (false);
         loaded.store (true);
         ready.store (true);
         sendChangeMessage();
-        return;
     }
-
-    finishRenderHolding (true);
 }
 } // namespace korvex

@@ -5,9 +5,62 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace korvex
 {
+namespace
+{
+/** Spectra are stored with their length rounded up to whole vectors; the extra lanes stay zero. */
+std::size_t paddedLength (std::size_t n) noexcept { return (n + 3) & ~std::size_t (3); }
+
+/**
+    acc += a[k] * b[k] for k = 0 ... count - 1, over n bins (a multiple of 4),
+    where spectrum k of either sequence starts k * stride floats after the
+    first and holds its real parts, then its imaginary parts half a stride
+    later. The products are added one after the other in the order of k (the
+    same sums, in the same order, as count calls of complexMultiplyAccumulate);
+    the accumulator is read and written once per four of them.
+*/
+template <int K>
+void accumulateProducts (float* accRe, float* accIm, const float* a, const float* b, std::size_t stride, std::size_t n) noexcept
+{
+    const std::size_t half = stride / 2;
+
+    for (std::size_t g = 0; g < n; g += 4)
+    {
+        __m128 re = _mm_load_ps (accRe + g);
+        __m128 im = _mm_load_ps (accIm + g);
+
+        for (int k = 0; k < K; ++k)
+        {
+            const std::size_t offset = static_cast<std::size_t> (k) * stride + g;
+            const __m128 ar = _mm_load_ps (a + offset);
+            const __m128 ai = _mm_load_ps (a + offset + half);
+            const __m128 br = _mm_load_ps (b + offset);
+            const __m128 bi = _mm_load_ps (b + offset + half);
+            re = _mm_add_ps (re, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
+            im = _mm_add_ps (im, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
+        }
+
+        _mm_store_ps (accRe + g, re);
+        _mm_store_ps (accIm + g, im);
+    }
+}
+
+void accumulateRun (float* accRe, float* accIm, const float* a, const float* b, std::size_t stride, int count,
+                    std::size_t n) noexcept
+{
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4, a += 4 * stride, b += 4 * stride)
+        accumulateProducts<4> (accRe, accIm, a, b, stride, n);
+
+    for (; k < count; ++k, a += stride, b += stride)
+        accumulateProducts<1> (accRe, accIm, a, b, stride, n);
+}
+} // namespace
+
 int nextPowerOfTwoAtLeast (int n) noexcept
 {
     int p = 1;
@@ -58,11 +111,9 @@ bool SingleConvolver::init (int newBlockSize, const float* ir, int length, bool 
     fft.init (static_cast<std::size_t> (segmentSize));
     bool ok = fftBuffer.resize (static_cast<std::size_t> (segmentSize));
 
-    for (int j = 0; ok && j < segmentCount; ++j)
-    {
-        segments.push_back (std::make_unique<SplitComplexBuffer>());
-        ok = segments.back()->resize (complexSize);
-    }
+    spectrumStride = paddedLength (complexSize);
+    const auto spectraLength = 2 * spectrumStride * static_cast<std::size_t> (segmentCount);
+    ok = ok && segments.resize (spectraLength) && irSegments.resize (spectraLength);
 
     for (int j = 0; ok && j < segmentCount; ++j)
     {
@@ -71,15 +122,12 @@ bool SingleConvolver::init (int newBlockSize, const float* ir, int length, bool 
         fftBuffer.clear();
         std::memcpy (fftBuffer.data(), ir + offset, static_cast<std::size_t> (count) * sizeof (float));
 
-        irSegments.push_back (std::make_unique<SplitComplexBuffer>());
-        ok = irSegments.back()->resize (complexSize);
-
-        if (ok)
-            fft.fft (fftBuffer.data(), irSegments.back()->re.data(), irSegments.back()->im.data());
+        float* const spectrum = irSegments.data() + 2 * spectrumStride * static_cast<std::size_t> (j);
+        fft.fft (fftBuffer.data(), spectrum, spectrum + spectrumStride);
     }
 
-    ok = ok && preMultiplied.resize (complexSize) && conv.resize (complexSize) && overlap.resize (static_cast<std::size_t> (b)) &&
-         inputBuffer.resize (static_cast<std::size_t> (b));
+    ok = ok && preMultiplied.resize (paddedLength (complexSize)) && conv.resize (paddedLength (complexSize)) &&
+         overlap.resize (static_cast<std::size_t> (b)) && inputBuffer.resize (static_cast<std::size_t> (b));
 
     if (!ok)
     {
@@ -113,27 +161,16 @@ void SingleConvolver::process (const float* input, float* output, int length) no
         std::memcpy (fftData, inputBuffer.data(), static_cast<std::size_t> (b) * sizeof (float));
         std::memset (fftData + b, 0, static_cast<std::size_t> (b) * sizeof (float));
 
-        SplitComplexBuffer& newest = *segments[static_cast<std::size_t> (current)];
-        fft.fft (fftData, newest.re.data(), newest.im.data());
+        float* const newest = inputSpectrum (current);
+        fft.fft (fftData, newest, newest + spectrumStride);
 
         if (pos == 0)
-        {
-            preMultiplied.clear();
-            int index = current;
+            sumOlderProducts();
 
-            for (int i = 1; i < segmentCount; ++i)
-            {
-                if (++index == segmentCount)
-                    index = 0;
-
-                complexMultiplyAccumulate (preMultiplied, *irSegments[static_cast<std::size_t> (i)],
-                                           *segments[static_cast<std::size_t> (index)]);
-            }
-        }
-
-        std::memcpy (conv.re.data(), preMultiplied.re.data(), complexSize * sizeof (float));
-        std::memcpy (conv.im.data(), preMultiplied.im.data(), complexSize * sizeof (float));
-        complexMultiplyAccumulate (conv, newest, *irSegments[0]);
+        std::memcpy (conv.re.data(), preMultiplied.re.data(), conv.size * sizeof (float));
+        std::memcpy (conv.im.data(), preMultiplied.im.data(), conv.size * sizeof (float));
+        complexMultiplyAccumulate4 (conv.re.data(), conv.im.data(), newest, newest + spectrumStride, irSpectrum (0),
+                                    irSpectrum (0) + spectrumStride, static_cast<int> (spectrumStride));
 
         fft.ifft (fftData, conv.re.data(), conv.im.data());
 
@@ -153,13 +190,28 @@ void SingleConvolver::process (const float* input, float* output, int length) no
     }
 }
 
+void SingleConvolver::sumOlderProducts() noexcept
+{
+    // preMultiplied = the sum over i = 1 ... count - 1 of response segment i
+    // times the input spectrum i blocks old, (current + i) mod count, in the
+    // order of i: first the ring's part after current, then its start.
+    preMultiplied.clear();
+    const std::size_t n = preMultiplied.size;
+    const std::size_t stride = 2 * spectrumStride;
+    const int afterCurrent = segmentCount - 1 - current;
+
+    accumulateRun (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1), inputSpectrum (current + 1), stride,
+                   afterCurrent, n);
+    accumulateRun (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1 + afterCurrent), inputSpectrum (0), stride,
+                   current, n);
+}
+
 void SingleConvolver::clearState() noexcept
 {
     const bool wasInitialised = initialised.exchange (false);
     clearing.store (true);
 
-    for (auto& segment : segments)
-        segment->clear();
+    segments.clear();
 
     fftBuffer.clear();
     overlap.clear();
@@ -181,8 +233,9 @@ void SingleConvolver::reset()
     complexSize = 0;
     current = 0;
     inputFill = 0;
-    segments.clear();
-    irSegments.clear();
+    spectrumStride = 0;
+    segments.resize (0);
+    irSegments.resize (0);
     fftBuffer.resize (0);
     overlap.resize (0);
     inputBuffer.resize (0);

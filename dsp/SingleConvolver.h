@@ -4,8 +4,6 @@
 #include "dsp/FftEngine.h"
 
 #include <atomic>
-#include <memory>
-#include <vector>
 
 namespace korvex
 {
@@ -52,6 +50,13 @@ public:
     int getSegmentCount() const noexcept { return segmentCount; }
 
 private:
+    void sumOlderProducts() noexcept;
+    float* inputSpectrum (int j) noexcept { return segments.data() + 2 * static_cast<std::size_t> (j) * spectrumStride; }
+    const float* irSpectrum (int j) const noexcept
+    {
+        return irSegments.data() + 2 * static_cast<std::size_t> (j) * spectrumStride;
+    }
+
     std::atomic<bool> initialised{false};
     std::atomic<bool> clearing{false};
     int blockSize = 0;
@@ -60,8 +65,12 @@ private:
     std::size_t complexSize = 0;
     int current = 0;
     int inputFill = 0;
-    std::vector<std::unique_ptr<SplitComplexBuffer>> segments;
-    std::vector<std::unique_ptr<SplitComplexBuffer>> irSegments;
+    // The ring of input-block spectra and the response segments' spectra, each
+    // in one aligned block: spectrum j's real parts, then its imaginary parts,
+    // then spectrum j + 1's, so the sums walk memory front to back.
+    std::size_t spectrumStride = 0;
+    Buffer<float> segments;
+    Buffer<float> irSegments;
     SplitComplexBuffer preMultiplied;
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;

@@ -74,7 +74,7 @@ TEST (ConvolutionBuffers, FailedAllocationLeavesAnEmptyBufferAndSaysSo)
 
     // 64 TiB: more than the address space can give. Sanitizer runtimes stop
     // the program on such a request instead of failing it.
-    if (! testing_support::RealtimeGuard::isActive())
+    if (!testing_support::RealtimeGuard::isActive())
         GTEST_SKIP() << "sanitizer build";
 
     SplitComplexBuffer spectrum (4);
@@ -256,6 +256,26 @@ TEST_P (DoubleConvolverExactness, NoiseAndImpulseMatchDirectConvolution)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, DoubleConvolverExactness, ::testing::Values (1, 40, 64, 65, 128, 129, 1000, 3000));
+
+TEST (DoubleConvolver, ConfiguringAgainReplacesTheResponse)
+{
+    // Without a reset in between, the stages must not keep or append to the old response's spectra.
+    const auto first = decayingResponse (3000, 30);
+    const auto second = decayingResponse (500, 31);
+    DoubleConvolver convolver;
+    ASSERT_TRUE (convolver.init (16, 64, first.data(), 3000));
+    runInBlocks (convolver, noise (1000, 32), {16});
+    ASSERT_TRUE (convolver.init (16, 64, second.data(), 500));
+
+    const auto y = runInBlocks (convolver, unitImpulse (700), {16});
+    for (int i = 0; i < 700; ++i)
+        ASSERT_NEAR (y[static_cast<std::size_t> (i)], i < 500 ? second[static_cast<std::size_t> (i)] : 0.0f, 1e-6f) << i;
+
+    SingleConvolver single;
+    ASSERT_TRUE (single.init (32, first.data(), 3000, false));
+    ASSERT_TRUE (single.init (32, second.data(), 500, false));
+    EXPECT_EQ (single.getSegmentCount(), 16);
+}
 
 TEST (DoubleConvolver, ZeroLengthBlocksChangeNothing)
 {

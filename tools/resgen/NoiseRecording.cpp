@@ -170,10 +170,13 @@ std::vector<double> makeAmplifierNoise()
 
     std::vector<double> out (noiseLength);
 
-    for (std::size_t i = 0; i < noiseLength; ++i)
-        out[i] = hissLevel * drift (i) * h[i] + buzzLevel * b[i] + c[i];
+    // The amplifier's own limits round off the loudest crackles, well below full scale, without
+    // touching the hiss.
+    const double crackleCeiling = dbToGain (-13.0);
 
-    // Keep the loudest crackle well below full scale.
+    for (std::size_t i = 0; i < noiseLength; ++i)
+        out[i] = hissLevel * drift (i) * h[i] + buzzLevel * b[i] + crackleCeiling * std::tanh (c[i] / crackleCeiling);
+
     const double ceiling = dbToGain (-10.0);
     const double peak = peakOf (out);
 

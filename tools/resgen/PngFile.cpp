@@ -26,34 +26,16 @@ bool isOpaque (const juce::Image::BitmapData& pixels)
 
     return true;
 }
-} // namespace
 
-juce::MemoryBlock encodePng (const juce::Image& image)
+/** Writes 8-bit rows (contiguous, `channels` bytes a pixel) as a PNG at the strongest
+    compression; a palette and its alphas are given for indexed images. */
+juce::MemoryBlock writePng (int width, int height, int channels, std::vector<png_byte>& rows, int colourType, int filters,
+                            const std::vector<png_color>* palette = nullptr, const std::vector<png_byte>* alphas = nullptr)
 {
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    const bool opaque = isOpaque (pixels);
-    const int channels = opaque ? 3 : 4;
+    std::vector<png_bytep> rowPointers (static_cast<std::size_t> (height));
 
-    std::vector<png_byte> rows (static_cast<std::size_t> (pixels.width * pixels.height * channels));
-    std::vector<png_bytep> rowPointers (static_cast<std::size_t> (pixels.height));
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        auto* row = rows.data() + static_cast<std::size_t> (y * pixels.width * channels);
-        rowPointers[static_cast<std::size_t> (y)] = row;
-
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            const auto c = pixels.getPixelColour (x, y); // straight (not premultiplied) alpha
-            auto* p = row + x * channels;
-            p[0] = c.getRed();
-            p[1] = c.getGreen();
-            p[2] = c.getBlue();
-
-            if (!opaque)
-                p[3] = c.getAlpha();
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        rowPointers[static_cast<std::size_t> (y)] = rows.data() + static_cast<std::size_t> (y * width * channels);
 
     juce::MemoryOutputStream out;
     png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -67,16 +49,49 @@ juce::MemoryBlock encodePng (const juce::Image& image)
 
     png_set_write_fn (png, &out, appendToBlock, flushNothing);
     png_set_compression_level (png, 9);
-    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR (png, info, static_cast<png_uint_32> (pixels.width), static_cast<png_uint_32> (pixels.height), 8,
-                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                  PNG_FILTER_TYPE_BASE);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_IHDR (png, info, static_cast<png_uint_32> (width), static_cast<png_uint_32> (height), 8, colourType,
+                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+
+    if (palette != nullptr)
+        png_set_PLTE (png, info, palette->data(), static_cast<int> (palette->size()));
+
+    if (alphas != nullptr)
+        png_set_tRNS (png, info, alphas->data(), static_cast<int> (alphas->size()), nullptr);
+
     png_write_info (png, info);
     png_write_image (png, rowPointers.data());
     png_write_end (png, info);
     png_destroy_write_struct (&png, &info);
 
     return out.getMemoryBlock();
+}
+} // namespace
+
+juce::MemoryBlock encodePng (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const bool opaque = isOpaque (pixels);
+    const int channels = opaque ? 3 : 4;
+    std::vector<png_byte> rows (static_cast<std::size_t> (pixels.width * pixels.height * channels));
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto c = pixels.getPixelColour (x, y); // straight (not premultiplied) alpha
+            auto* p = rows.data() + static_cast<std::size_t> ((y * pixels.width + x) * channels);
+            p[0] = c.getRed();
+            p[1] = c.getGreen();
+            p[2] = c.getBlue();
+
+            if (!opaque)
+                p[3] = c.getAlpha();
+        }
+    }
+
+    return writePng (pixels.width, pixels.height, channels, rows, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_ALL_FILTERS);
 }
 
 namespace
@@ -293,43 +308,18 @@ juce::MemoryBlock encodeIndexedPng (const juce::Image& image)
     }
 
     std::vector<png_byte> rows (static_cast<std::size_t> (pixels.width * pixels.height));
-    std::vector<png_bytep> rowPointers (static_cast<std::size_t> (pixels.height));
 
     for (int y = 0; y < pixels.height; ++y)
     {
-        auto* row = rows.data() + static_cast<std::size_t> (y * pixels.width);
-        rowPointers[static_cast<std::size_t> (y)] = row;
-
         for (int x = 0; x < pixels.width; ++x)
         {
-            auto c = pixels.getPixelColour (x, y);
-            row[x] = indexOf[c.getAlpha() == 0 ? 0u : c.getARGB()];
+            const auto c = pixels.getPixelColour (x, y);
+            rows[static_cast<std::size_t> (y * pixels.width + x)] = indexOf[c.getAlpha() == 0 ? 0u : c.getARGB()];
         }
     }
 
-    juce::MemoryOutputStream out;
-    png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct (png);
-
-    if (png == nullptr || info == nullptr || setjmp (png_jmpbuf (png)))
-    {
-        png_destroy_write_struct (&png, &info);
-        return {};
-    }
-
-    png_set_write_fn (png, &out, appendToBlock, flushNothing);
-    png_set_compression_level (png, 9);
-    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); // indices are not a ramp; filters only hurt
-    png_set_IHDR (png, info, static_cast<png_uint_32> (pixels.width), static_cast<png_uint_32> (pixels.height), 8,
-                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_PLTE (png, info, entries.data(), static_cast<int> (entries.size()));
-    png_set_tRNS (png, info, alphas.data(), static_cast<int> (alphas.size()), nullptr);
-    png_write_info (png, info);
-    png_write_image (png, rowPointers.data());
-    png_write_end (png, info);
-    png_destroy_write_struct (&png, &info);
-
-    return out.getMemoryBlock();
+    // Indices are not a ramp: row filters would only hurt.
+    return writePng (pixels.width, pixels.height, 1, rows, PNG_COLOR_TYPE_PALETTE, PNG_FILTER_NONE, &entries, &alphas);
 }
 
 juce::Image decodePng (const juce::MemoryBlock& data)

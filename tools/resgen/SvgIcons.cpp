@@ -149,7 +149,8 @@ float signedArea (const SubPath& s)
 {
     float area = 0;
 
-    for (juce::PathFlatteningIterator i (toPath (s), {}, 0.05f); i.next();)
+    const auto path = toPath (s); // the iterator keeps a reference to it
+    for (juce::PathFlatteningIterator i (path, {}, 0.05f); i.next();)
         area += i.x1 * i.y2 - i.x2 * i.y1;
 
     return area;
