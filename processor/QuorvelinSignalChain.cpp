@@ -3,6 +3,9 @@
 #include "processor/BufferHelpers.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -26,11 +29,39 @@ inline float sanitise (float x) noexcept
     return juce::jlimit (-inputLimit, inputLimit, x);
 }
 
+// The largest magnitude of a channel as raw bits: NaN and infinity have the
+// largest exponent, so one integer maximum (which vectorises, unlike a float
+// test) tells whether a block holds anything unusual.
+std::uint32_t maxMagnitudeBits (const float* data, int numSamples) noexcept
+{
+    std::uint32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest;
+}
+
+std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
 void sanitiseChannels (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
+    static const std::uint32_t limitBits = bitsOf (inputLimit);
+
     for (int c = 0; c < numChannels; ++c)
     {
         float* data = buffer.getWritePointer (c);
+        if (maxMagnitudeBits (data, numSamples) <= limitBits)
+            continue;
+
         for (int i = 0; i < numSamples; ++i)
             data[i] = sanitise (data[i]);
     }
@@ -38,18 +69,38 @@ void sanitiseChannels (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
+    static const std::uint32_t infinityBits = bitsOf (std::numeric_limits<float>::infinity());
+
     for (int c = 0; c < numChannels; ++c)
-    {
-        const float* data = buffer.getReadPointer (c);
-        float sum = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            sum += data[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
-        if (sum != 0.0f)
+        if (maxMagnitudeBits (buffer.getReadPointer (c), numSamples) >= infinityBits)
             return false;
-    }
+
     return true;
 }
 
+// A ramp at rest yields its target for every sample; then the loop needs no
+// per-sample step and the compiler can vectorise it. A retarget from another
+// thread during the block takes effect with the next block.
+void applyRampedGain (LinearRamp& ramp, float* left, float* right, int n) noexcept
+{
+    if (ramp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = ramp.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+        return;
+    }
+
+    const float g = ramp.getTargetValue();
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= g;
+        right[i] *= g;
+    }
+}
 } // namespace
 
 float QuorvelinAudioProcessor::softClip (float sample) noexcept
@@ -147,13 +198,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     }
 
     // 2. Input gain.
-    auto& inputRamp = inputParameter->valueRamp;
-    for (int i = 0; i < n; ++i)
-    {
-        const float g = inputRamp.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
-    }
+    applyRampedGain (inputParameter->valueRamp, left, right, n);
 
     // 3. Drive (x + k tanh (d x)), then the compressor. Each sample's drive
     // depends only on its own input, so the whole block is driven first and
@@ -328,13 +373,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         StateVariableFilter::processCascadeStereo (lowPassFilter, highPassFilter, wet0, wet1, n);
 
         // 10. Output gain.
-        auto& outputRamp = outputParameter->valueRamp;
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = outputRamp.getNextValue();
-            wet0[i] *= g;
-            wet1[i] *= g;
-        }
+        applyRampedGain (outputParameter->valueRamp, wet0, wet1, n);
 
         // 11. Mono sum.
         if (monoSum.load())
@@ -353,11 +392,23 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         const float* dry0 = dryBuffer.getReadPointer (0);
         const float* dry1 = dryBuffer.getReadPointer (1);
         auto& mixRamp = mixParameter->valueRamp;
-        for (int i = 0; i < n; ++i)
+        if (mixRamp.isSmoothing())
         {
-            const float m = mixRamp.getNextValue();
-            left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
-            right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = mixRamp.getNextValue();
+                left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
+                right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+            }
+        }
+        else
+        {
+            const float m = mixRamp.getTargetValue();
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
+                right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+            }
         }
     }
 
