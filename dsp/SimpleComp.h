@@ -90,11 +90,36 @@ public:
         applyGain (static_cast<double> (peak), left, right);
     }
 
-protected:
-    /** The gain computer: follows the key's level above the threshold and scales both samples. */
-    void applyGain (double key, float& left, float& right) noexcept
+    /**
+        The same as calling process on each pair in turn, for a whole block:
+        the logarithms and exponentials of independent samples are taken in
+        loops of their own, so the processor can overlap them, and only the
+        envelope runs sample by sample. scratch holds at least n values.
+    */
+    void processBlock (float* left, float* right, int n, double* scratch) noexcept
     {
-        const double keyDb = std::log (key + floorLevel) * 8.685889638065037; // 20 log10
+        for (int i = 0; i < n; ++i)
+        {
+            const float peak = std::fabs (left[i]) > std::fabs (right[i]) ? std::fabs (left[i]) : std::fabs (right[i]);
+            scratch[i] = std::log (static_cast<double> (peak) + floorLevel) * 8.685889638065037;
+        }
+
+        for (int i = 0; i < n; ++i)
+            scratch[i] = followOver (scratch[i]);
+
+        const auto makeup = static_cast<double> (makeupGain);
+        for (int i = 0; i < n; ++i)
+        {
+            const double gain = std::exp (scratch[i] * 0.11512925464970228) * makeup;
+            left[i] = static_cast<float> (static_cast<double> (left[i]) * gain);
+            right[i] = static_cast<float> (static_cast<double> (right[i]) * gain);
+        }
+    }
+
+protected:
+    /** One envelope step from the key's level in dB; returns the gain reduction in dB. */
+    double followOver (double keyDb) noexcept
+    {
         double over = keyDb - threshold;
         if (over < 0.0)
             over = 0.0;
@@ -106,7 +131,14 @@ protected:
             envelope = over > envelope ? over + attack.getCoefficient() * (envelope - over)
                                        : over + release.getCoefficient() * (envelope - over);
 
-        const double reductionDb = (envelope - floorLevel) * (ratio - 1.0);
+        return (envelope - floorLevel) * (ratio - 1.0);
+    }
+
+    /** The gain computer: follows the key's level above the threshold and scales both samples. */
+    void applyGain (double key, float& left, float& right) noexcept
+    {
+        const double keyDb = std::log (key + floorLevel) * 8.685889638065037; // 20 log10
+        const double reductionDb = followOver (keyDb);
         const double gain = std::exp (reductionDb * 0.11512925464970228) * static_cast<double> (makeupGain); // 10^(dB/20)
 
         left = static_cast<float> (static_cast<double> (left) * gain);

@@ -53,6 +53,7 @@ void StateVariableFilter::reset (bool update) noexcept
     g = 1.0f;
     R = 1.0f;
     shelfGain = 0.0f;
+    updateDerivedCoefficients();
     snapSmoothers();
 
     if (update)
@@ -151,6 +152,15 @@ void StateVariableFilter::updateCoefficients() noexcept
     g = 2.0f / T * t * T * 0.5f;
     R = 1.0f / (2.0f * Q);
     shelfGain = gain;
+    updateDerivedCoefficients();
+}
+
+void StateVariableFilter::updateDerivedCoefficients() noexcept
+{
+    // The per-sample step multiplies by these instead of dividing: the
+    // division sat on the filter's feedback path, sample after sample.
+    feedbackWeight = 2.0f * R + g;
+    inverseDenominator = 1.0f / (1.0f + 2.0f * R * g + g * g);
 }
 
 float StateVariableFilter::processSampleUnsmoothed (const float& sample, const int& channel) noexcept
@@ -166,12 +176,81 @@ void StateVariableFilter::processBlock (float* samples, int count, const int& ch
 
 void StateVariableFilter::processBlockStereo (float* left, float* right, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+
+    // While a smoother glides the coefficients change every sample.
+    for (; i < count && isSmoothing(); ++i)
     {
         advanceSmoothers();
         left[i] = filterStep (left[i], 0);
         right[i] = filterStep (right[i], 1);
     }
+
+    if (i >= count)
+        return;
+
+    // Steady coefficients for the rest of the block: the same step with the
+    // coefficients and state held in locals, the two channels side by side.
+    if (mode == 0 || mode == 2)
+    {
+        runSteady (left + i, right + i, count - i);
+        return;
+    }
+
+    for (; i < count; ++i)
+    {
+        left[i] = filterStep (left[i], 0);
+        right[i] = filterStep (right[i], 1);
+    }
+}
+
+void StateVariableFilter::runSteady (float* left, float* right, int count) noexcept
+{
+    const SteadyStep step (*this);
+    float a1 = s1[0], a2 = s2[0], b1 = s1[1], b2 = s2[1];
+
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = step (left[i], a1, a2);
+        right[i] = step (right[i], b1, b2);
+    }
+
+    s1[0] = a1;
+    s2[0] = a2;
+    s1[1] = b1;
+    s2[1] = b2;
+}
+
+void StateVariableFilter::processCascadeStereo (StateVariableFilter& first, StateVariableFilter& second, float* left, float* right,
+                                                int count) noexcept
+{
+    const bool steadyModes = (first.mode == 0 || first.mode == 2) && (second.mode == 0 || second.mode == 2);
+
+    if (! steadyModes || first.isSmoothing() || second.isSmoothing())
+    {
+        first.processBlockStereo (left, right, count);
+        second.processBlockStereo (left, right, count);
+        return;
+    }
+
+    const SteadyStep one (first), two (second);
+    float a1 = first.s1[0], a2 = first.s2[0], b1 = first.s1[1], b2 = first.s2[1];
+    float c1 = second.s1[0], c2 = second.s2[0], d1 = second.s1[1], d2 = second.s2[1];
+
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = two (one (left[i], a1, a2), c1, c2);
+        right[i] = two (one (right[i], b1, b2), d1, d2);
+    }
+
+    first.s1[0] = a1;
+    first.s2[0] = a2;
+    first.s1[1] = b1;
+    first.s2[1] = b2;
+    second.s1[0] = c1;
+    second.s2[0] = c2;
+    second.s1[1] = d1;
+    second.s2[1] = d2;
 }
 
 float StateVariableFilter::onePoleMagnitudeDb (float frequency) const noexcept
@@ -220,7 +299,7 @@ float StateVariableFilter::filterStep (float x, int channel) noexcept
 
     float& z1 = s1[channel];
     float& z2 = s2[channel];
-    const float hp = (x - (2.0f * R + g) * z1 - z2) / (1.0f + 2.0f * R * g + g * g);
+    const float hp = (x - feedbackWeight * z1 - z2) * inverseDenominator;
     const float bp = z1 + g * hp;
     z1 = bp + g * hp;
     const float lp = z2 + g * bp;

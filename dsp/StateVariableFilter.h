@@ -40,6 +40,14 @@ public:
     void processBlock (float* samples, int count, const int& channel) noexcept;
     void processBlockStereo (float* left, float* right, int count) noexcept;
 
+    /**
+        first.processBlockStereo, then second.processBlockStereo, on the same
+        samples: the same result, with the two filters' recursions interleaved
+        sample by sample so that neither waits on its own feedback alone.
+    */
+    static void processCascadeStereo (StateVariableFilter& first, StateVariableFilter& second, float* left, float* right,
+                                      int count) noexcept;
+
     /** Display magnitude in dB of the one-pole form of modes 0 and 2 at the cutoff target; -100 otherwise. */
     float onePoleMagnitudeDb (float frequency) const noexcept;
 
@@ -58,6 +66,37 @@ public:
 private:
     void advanceSmoothers() noexcept;
     float filterStep (float x, int channel) noexcept;
+    void updateDerivedCoefficients() noexcept;
+
+    bool isSmoothing() const noexcept
+    {
+        return cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing() || gainSmoother.isSmoothing();
+    }
+
+    /** The filter with fixed coefficients and its state in locals: one step of one channel. */
+    struct SteadyStep
+    {
+        explicit SteadyStep (const StateVariableFilter& f) noexcept
+            : gg (f.g), w (f.feedbackWeight), inv (f.inverseDenominator), lowPass (f.mode == 0)
+        {
+        }
+
+        float operator() (float x, float& z1, float& z2) const noexcept
+        {
+            const float hp = (x - w * z1 - z2) * inv;
+            const float bp = z1 + gg * hp;
+            z1 = bp + gg * hp;
+            const float lp = z2 + gg * bp;
+            z2 = lp + gg * bp;
+            return lowPass ? lp : hp;
+        }
+
+        const float gg, w, inv;
+        const bool lowPass;
+    };
+
+    /** Modes 0 (low-pass) and 2 (high-pass) over both channels with fixed coefficients. */
+    void runSteady (float* left, float* right, int count) noexcept;
     void snapSmoothers() noexcept;
     static float qFromResonance (float resonance) noexcept;
 
@@ -69,6 +108,8 @@ private:
     float g = 1.0f;
     float R = 1.0f;
     float shelfGain = 0.0f;
+    float feedbackWeight = 3.0f;       // 2R + g
+    float inverseDenominator = 0.25f;  // 1 / (1 + 2Rg + g^2)
     float s1[2] = {0.0f, 0.0f};
     float s2[2] = {0.0f, 0.0f};
     LinearRamp cutoffSmoother;

@@ -18,8 +18,29 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread (juce::String (ProductInfo::productName) + "Worker")
 {
+    delayBuffer.clear();
+    feedbackAmountRamp.setTarget (0.33f);
+    driveRamp.setTarget (1.0f);
+    feedbackTimeRamp.setNumSteps (11025); // 0.25 s at 44100 Hz
+    feedbackTimeRamp.setTarget (0.5f);
+
     setCurrentPresetName ("Init");
     QuorvelinAudioProcessor::setBypassed (false);
+
+    driveMaximum = 50.0f;
+    driveRamp.setTargetIfChanged (driveMaximum.load() * driveAmount.load());
+
+    handlePlaying = false;
+    noiseTriggerOn = false;
+    noiseEnvelopeOn = false;
+    handleRandomOffset = 0.0;
+    handleIndex = 0;
+    driveSaturationMix = 0.1f;
+
+    lowPassFilter.setMode (0);
+    highPassFilter.setMode (2);
+    echoFilter.setMode (2);
+
     random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis()));
     createParameters();
     loadInitPreset();
@@ -66,10 +87,92 @@ void QuorvelinAudioProcessor::createParameters()
 //==============================================================================
 void QuorvelinAudioProcessor::parameterChanged (const juce::String& name, float value)
 {
-    if (name == "Bypass")
+    if (name == "Drive")
+    {
+        const float amount = static_cast<float> (static_cast<double> (value * value) + 0.1);
+        driveAmount = amount;
+        driveRamp.setTargetIfChanged (amount * driveMaximum.load());
+    }
+    else if (name == "Feedback Time")
+    {
+        const auto seconds = static_cast<float> (static_cast<double> (value) * 0.099 + 0.001);
+        feedbackTimeRamp.setTargetIfChanged (juce::jlimit (0.001f, 1.0f, seconds));
+    }
+    else if (name == "Feedback Amount")
+    {
+        const float amount = value * value;
+        feedbackAmountRamp.setTargetIfChanged (amount);
+        howlRamp.setTargetIfChanged (static_cast<float> (static_cast<double> (amount) * 0.8));
+
+        // The howl tones join once the amount passes 0.65, cubically.
+        float level = 0.0f;
+        if (value > 0.65f)
+        {
+            level = static_cast<float> ((static_cast<double> (value) - 0.5) * 1.25);
+            level = juce::jlimit (0.0f, 1.0f, level * level * level);
+        }
+
+        howlTones[0].getLevelRamp().setTargetIfChanged (0.25f * level);
+        howlTones[1].getLevelRamp().setTargetIfChanged (static_cast<float> (0.1 * static_cast<double> (level)));
+        howlTones[2].getLevelRamp().setTargetIfChanged (static_cast<float> (0.02 * static_cast<double> (level)));
+    }
+    else if (name == "Noise Trigger")
+    {
+        const bool on = value > 0.5f;
+        noiseTriggerOn = on;
+        handlePlaying = on;
+
+        if (! on)
+        {
+            // The next switch-on plays the following handle sound, from its start.
+            advanceHandleIndex();
+            handlePlayers[static_cast<size_t> (handleIndex.load())].rewind();
+            handleRandomOffset = static_cast<double> (random.nextFloat() * 0.01f);
+        }
+
+        handleMixRamp.jumpToTarget();
+        noiseLevelRamp.jumpToTarget();
+    }
+    else if (name == "Noise Level")
+    {
+        const float level = value * value;
+        noiseLevelRamp.setTargetIfChanged (level);
+        noisePlayer.getGainRamp().setTargetIfChanged (level);
+    }
+    else if (name == "Noise Source")
+    {
+        if (value < 0.5f)
+        {
+            noiseMixRamp.setTargetIfChanged (value);
+            handleMixRamp.setTargetIfChanged (1.0f);
+        }
+        else
+        {
+            noiseMixRamp.setTargetIfChanged (1.0f);
+            handleMixRamp.setTargetIfChanged (1.0f - value);
+        }
+    }
+    else if (name == "Noise Envelope")
+    {
+        noiseEnvelopeOn = value > 0.5f;
+    }
+    else if (name == "Bypass")
+    {
         setBypassed (value >= 0.5f);
+    }
 
     parametersChanged.store (true);
+}
+
+void QuorvelinAudioProcessor::advanceHandleIndex() noexcept
+{
+    // Two threads may switch the trigger off at once; each switch advances exactly once.
+    int current = handleIndex.load();
+    int next;
+    do
+    {
+        next = current >= numHandleSounds - 1 ? 0 : current + 1;
+    } while (! handleIndex.compare_exchange_weak (current, next));
 }
 
 void QuorvelinAudioProcessor::setBypassed (bool shouldBypass)
@@ -98,62 +201,6 @@ float QuorvelinAudioProcessor::feedbackTimeFromText (const juce::String& text)
 }
 
 //==============================================================================
-void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
-{
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    currentBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
-
-    stereoBuffer.setSize (2, currentBlockSize, false, false, true);
-
-    for (auto* parameter : getParameters())
-    {
-        if (auto* f = dynamic_cast<korvex::KorvexParameterFloat*> (parameter))
-            f->resetRamps (currentSampleRate);
-        else if (auto* b = dynamic_cast<korvex::KorvexParameterBool*> (parameter))
-            b->resetRamps (currentSampleRate);
-    }
-
-    for (auto* ramp : { &wetFadeIn, &dryFadeIn })
-    {
-        ramp->setFalling (false);
-        ramp->setValue (1.0f);
-        ramp->setLength (0.02f, currentSampleRate);
-    }
-
-    for (auto* ramp : { &wetFadeOut, &dryFadeOut })
-    {
-        ramp->setFalling (true);
-        ramp->setValue (ramp->getFloor());
-        ramp->setLength (0.02f, currentSampleRate);
-    }
-
-    parametersChanged.store (false);
-}
-
-void QuorvelinAudioProcessor::releaseResources()
-{
-}
-
-void QuorvelinAudioProcessor::reset()
-{
-}
-
-void QuorvelinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-    const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
-
-    for (int channel = juce::jmin (numIn, 2); channel < numOut; ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    parametersChanged.exchange (false);
-
-    if (numIn == 1 && numOut == 2 && numSamples > 0)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-}
-
 juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "dsp/ConvolverEngine.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/Playback.h"
+#include "dsp/SimpleComp.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/WavetableLfo.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
+#include "processor/LinearRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
 
 /**
     The loud-hailer effect that the host instantiates.
+
+    Parameter listeners run on the audio thread (automation), the host's
+    thread (state restore, changes while stopped) and the message thread
+    (editor gestures). Everything they write that the audio thread reads is a
+    ramp (relaxed atomics) or an atomic flag, so the audio thread never waits.
 */
 class QuorvelinAudioProcessor : public KorvexProcessor,
                                 public juce::MultiTimer,
@@ -27,6 +41,14 @@ public:
     using juce::AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
+
+    //==============================================================================
+    // Preparation and the signal chain
+    void reloadResources();
+    void resizeWorkBuffers (int numSamples);
+    void updateFilters();
+    void processAudio (juce::AudioBuffer<float>& buffer, int numSamples);
+    void updateModeCrossfade();
 
     //==============================================================================
     // Host queries (the same answers as the base)
@@ -60,6 +82,12 @@ public:
 
     void setBypassed (bool shouldBypass) override;
 
+    /** The output's soft clipper: odd, with a slope of 1 / 1.0272 at 0, tending to +-1. */
+    static float softClip (float sample) noexcept;
+
+    /** How many times the responses and recordings were loaded (they load only when rate or block size change). */
+    int getResourceLoadCount() const noexcept { return resourceLoadCount.load(); }
+
     static juce::String feedbackTimeToText (float value);
     static float feedbackTimeFromText (const juce::String& text);
 
@@ -85,10 +113,68 @@ public:
     /** Raised when bypass is switched on; consumed by the fully bypassed path. */
     std::atomic<bool> pendingReset { false };
 
-    /** Sum the output to mono ("Mono" in the state). */
+    // The echo: a single-tap delay line (1 to 100 ms) behind a high-pass filter.
+    double delaySampleRate = 44100.0;
+    int delayLength = 192100;
+    int delayWriteIndex = 0;
+    double delayReadPosition = 0.0;
+    juce::AudioBuffer<float> delayBuffer { 2, 192100 };
+    LinearRamp feedbackTimeRamp;
+    LinearRamp feedbackAmountRamp;
+
+    // Drive: x + k * tanh (d * x), then the compressor.
+    LinearRamp driveRamp;
+    std::atomic<float> driveMaximum { 24.0f };
+    float driveSaturationMix = 0.2f;
+    std::atomic<float> driveAmount { 1.0f };
+    chunkware_simple::SimpleComp compressor;
+    juce::HeapBlock<double> compressorScratch; // one value per sample of the largest block
+
+    LinearRamp noiseLevelRamp;
+    LinearRamp howlRamp;
+    LinearRamp handleMixRamp;
+    LinearRamp noiseMixRamp;
+
+    juce::AudioBuffer<float> dryBuffer, echoBuffer, wetBuffer;
+
+    /** Index 0 holds the "Mode I" response, index 1 the "Mode II" one. */
+    std::array<korvex::ConvolverEngine, 2> engines;
+    GainRamp modeFadeIn { 0.01f, 1.0f, 0.0f, false };
+    GainRamp modeFadeOut { 0.01f, 1.0f, 0.0f, false };
+    int modeFadeState = 0; // 0 idle, 1 fading the old engine out, 2 fading the new one in
+    int activeEngine = 0;
+    int wantedEngine = 0;
+
+    std::atomic<double> handleRandomOffset { 0.0 };
+    std::atomic<int> handleIndex { 0 };
+    std::atomic<bool> handlePlaying { false };
+    std::atomic<bool> noiseTriggerOn { false };
+    std::atomic<bool> noiseEnvelopeOn { false };
+
+    EnvelopeFollower noiseFollower;
+    korvex::Playback noisePlayer;
+    std::array<korvex::Playback, 13> handlePlayers;
+    EnvelopeFollower howlFollower;
+    StateVariableFilter lowPassFilter, highPassFilter, echoFilter;
+
+    /** Sum the output to mono ("Mono" in the state; the options menu toggles it). */
     std::atomic<bool> monoSum { false };
 
+    std::array<WavetableLfo, 3> howlTones;
+
+    static constexpr int numHandleSounds = 13;
+    static constexpr std::array<float, 3> howlFrequencies { 880.0f, 1740.0f, 2600.0f };
+
 private:
+    std::atomic<int> resourceLoadCount { 0 };
+
+    /** Restores a stable state after a block produced something non-finite. */
+    void recoverFromNonFiniteOutput() noexcept;
+
+    void resetSignalState();
+    bool howlTonesSilent() const noexcept;
+    void advanceHandleIndex() noexcept;
+
     void createParameters();
 
     void run() override;

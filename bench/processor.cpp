@@ -1,0 +1,316 @@
+// The whole processBlock, per second of stereo audio, against a reference
+// chain assembled from the same framework's juce_dsp parts doing the same
+// steps (convolution with the same horn response, state-variable filters,
+// compressor, oscillators, a tanh waveshaper, a delay line).
+//
+// Arguments: sample rate, block size, setting (0 defaults, 1 worst case,
+// 2 bypassed). "x_realtime" is seconds of audio processed per second of CPU
+// on one core; "worst_to_median" compares the slowest block with the median.
+
+#include "processor/QuorvelinAudioProcessor.h"
+
+#include "editor/EmbeddedResources.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace
+{
+struct DataHome
+{
+    DataHome()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvelin-bench-" + juce::Uuid().toString());
+        folder.createDirectory();
+        ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~DataHome() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+juce::AudioBuffer<float> makeInput (int blockSize)
+{
+    juce::AudioBuffer<float> input (2, blockSize);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+    return input;
+}
+
+enum Setting
+{
+    defaults = 0,
+    worstCase = 1,
+    bypassed = 2
+};
+
+void configure (QuorvelinAudioProcessor& p, int setting)
+{
+    if (setting == worstCase)
+    {
+        p.noiseTriggerParameter->setValue (1.0f);
+        p.noiseEnvelopeParameter->setValue (1.0f);
+        p.feedbackAmountParameter->setValue (1.0f);
+        p.limiterParameter->setValue (1.0f);
+        p.monoSum = true;
+    }
+    else if (setting == bypassed)
+    {
+        p.bypassParameter->setValue (1.0f);
+    }
+}
+
+void prepare (QuorvelinAudioProcessor& p, double rate, int block)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    p.setBusesLayout (layout);
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+}
+
+void quorvelinChain (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+    const int setting = static_cast<int> (state.range (2));
+
+    DataHome home;
+    QuorvelinAudioProcessor p;
+    prepare (p, rate, block);
+    configure (p, setting);
+
+    const auto input = makeInput (block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    // Let the noise player's thread decode its recording and the bypass fade finish.
+    for (int i = 0; i < 200; ++i)
+    {
+        buffer.makeCopyOf (input, true);
+        p.processBlock (buffer, midi);
+        if (i % 20 == 0)
+            juce::Thread::sleep (5);
+    }
+
+    std::vector<double> blockNanos;
+    blockNanos.reserve (1 << 16);
+    std::int64_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        if (setting == worstCase)
+        {
+            // Bandwidth automated every block, Mode toggled now and then.
+            p.bandwidthParameter->setValue (static_cast<float> (blocks % 97) / 96.0f);
+            if (blocks % 200 == 0)
+                p.modeParameter->setValue (p.modeParameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        }
+
+        buffer.copyFrom (0, 0, input, 0, 0, block);
+        buffer.copyFrom (1, 0, input, 1, 0, block);
+        const auto start = std::chrono::steady_clock::now();
+        p.processBlock (buffer, midi);
+        const auto end = std::chrono::steady_clock::now();
+        if (blockNanos.size() < blockNanos.capacity())
+            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        ++blocks;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (blocks * block);
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
+
+    if (! blockNanos.empty())
+    {
+        std::vector<double> sorted (blockNanos);
+        std::sort (sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        const double p999 = sorted[std::min (sorted.size() - 1, sorted.size() * 999 / 1000)];
+        state.counters["median_us"] = median / 1000.0;
+        state.counters["p99.9_to_median"] = p999 / median;
+        state.counters["worst_to_median"] = sorted.back() / median;
+    }
+}
+
+//==============================================================================
+/** The same steps with the framework's own parts. */
+class ReferenceChain
+{
+public:
+    void prepare (double rate, int block)
+    {
+        sampleRate = rate;
+        const juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (block), 2 };
+
+        compressor.prepare (spec);
+        compressor.setThreshold (-18.0f);
+        compressor.setRatio (10.0f);
+        compressor.setAttack (10.0f);
+        compressor.setRelease (200.0f);
+
+        shaper.functionToUse = [] (float x) { return x + 0.1f * std::tanh (17.5f * x); };
+
+        delay.prepare (spec);
+        delay.setMaximumDelayInSamples (static_cast<int> (rate));
+        delay.setDelay (static_cast<float> (0.0505 * rate));
+
+        for (auto* filter : { &echoFilter, &highPass })
+            filter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        echoFilter.setCutoffFrequency (1000.0f);
+        highPass.setCutoffFrequency (308.2f);
+        lowPass.setCutoffFrequency (4899.0f);
+        for (auto* filter : { &echoFilter, &highPass, &lowPass })
+            filter->prepare (spec);
+
+        const float frequencies[] = { 880.0f, 1740.0f, 2600.0f };
+        for (size_t k = 0; k < tones.size(); ++k)
+        {
+            tones[k].initialise ([] (float x) { return std::sin (x); }, 1024);
+            tones[k].prepare (spec);
+            tones[k].setFrequency (frequencies[k]);
+        }
+
+        convolution.prepare (spec);
+        convolution.loadImpulseResponse (static_cast<const void*> (EmbeddedResources::quorvelin1_wav), static_cast<size_t> (EmbeddedResources::quorvelin1_wavSize),
+                                         juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, 0,
+                                         juce::dsp::Convolution::Normalise::no);
+
+        dry.setSize (2, block);
+        wet.setSize (2, block);
+        echo.setSize (2, block);
+        toneBuffer.setSize (1, block);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        const int n = buffer.getNumSamples();
+        for (int c = 0; c < 2; ++c)
+            dry.copyFrom (c, 0, buffer, c, 0, n);
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        shaper.process (context);
+        compressor.process (context);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* data = buffer.getWritePointer (c);
+            float* e = echo.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+            {
+                delay.pushSample (c, data[i]);
+                e[i] = echoFilter.processSample (c, 0.25f * delay.popSample (c));
+            }
+            juce::FloatVectorOperations::add (data, e, n);
+        }
+
+        juce::dsp::AudioBlock<float> toneBlock (toneBuffer);
+        for (auto& tone : tones)
+        {
+            toneBuffer.clear();
+            tone.process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
+            for (int c = 0; c < 2; ++c)
+                buffer.addFrom (c, 0, toneBuffer, 0, 0, n, 0.01f);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            wet.copyFrom (c, 0, buffer, c, 0, n);
+        juce::dsp::AudioBlock<float> wetBlock (wet);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+        lowPass.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+        highPass.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            wet.applyGain (c, 0, n, 0.195f);
+            buffer.copyFrom (c, 0, dry, c, 0, n);
+            buffer.applyGain (c, 0, n, 0.5f);
+            buffer.addFrom (c, 0, wet, c, 0, n, 0.5f);
+        }
+    }
+
+private:
+    double sampleRate = 44100.0;
+    juce::dsp::Compressor<float> compressor;
+    juce::dsp::WaveShaper<float, std::function<float (float)>> shaper;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delay { 192000 };
+    juce::dsp::StateVariableTPTFilter<float> echoFilter, highPass, lowPass;
+    std::array<juce::dsp::Oscillator<float>, 3> tones;
+    juce::dsp::Convolution convolution;
+    juce::AudioBuffer<float> dry, wet, echo, toneBuffer;
+};
+
+void referenceChain (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+
+    ReferenceChain chain;
+    chain.prepare (rate, block);
+    const auto input = makeInput (block);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    // The framework's convolution loads on a background thread and crossfades in: let it finish.
+    for (int i = 0; i < 2000; ++i)
+    {
+        buffer.makeCopyOf (input, true);
+        chain.process (buffer);
+        if (i % 100 == 0)
+            juce::Thread::sleep (5);
+    }
+
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, input, 0, 0, block);
+        buffer.copyFrom (1, 0, input, 1, 0, block);
+        chain.process (buffer);
+        ++blocks;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (blocks * block);
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
+}
+
+void constructionAndFirstPreparation (benchmark::State& state)
+{
+    DataHome home;
+    for (auto _ : state)
+    {
+        QuorvelinAudioProcessor p;
+        prepare (p, 48000.0, 512);
+        benchmark::DoNotOptimize (p.getResourceLoadCount());
+    }
+}
+
+void chainArguments (benchmark::internal::Benchmark* b)
+{
+    for (int rate : { 44100, 48000 })
+        for (int block : { 32, 128, 512 })
+            for (int setting : { defaults, worstCase, bypassed })
+                b->Args ({ rate, block, setting });
+}
+
+void referenceArguments (benchmark::internal::Benchmark* b)
+{
+    for (int rate : { 44100, 48000 })
+        for (int block : { 32, 128, 512 })
+            b->Args ({ rate, block });
+}
+} // namespace
+
+BENCHMARK (quorvelinChain)->Apply (chainArguments)->MinTime (1.0);
+BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
+BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);
