@@ -1,6 +1,7 @@
 #include "processor/GlobalSettings.h"
 
 #include "processor/ProductInfo.h"
+#include "processor/SettingsReader.h"
 
 namespace
 {
@@ -39,9 +40,15 @@ std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, const ju
 
     std::unique_ptr<juce::XmlElement> document;
 
-    // A settings file is a few hundred bytes; anything huge is not ours and is treated as unreadable.
-    if (file.existsAsFile() && file.getSize() <= GlobalSettings::maximumSettingsFileBytes)
-        document = juce::XmlDocument (file).getDocumentElement();
+    // A settings file is a few hundred bytes; anything huge is not ours and is
+    // treated as unreadable. An empty size also covers a named pipe, which
+    // would block the reader. The text goes through the same bounded parser
+    // as presets, which refuses what the framework's parser cannot take safely.
+    const auto size = file.existsAsFile() ? file.getSize() : 0;
+    juce::MemoryBlock bytes;
+
+    if (size > 0 && size <= GlobalSettings::maximumSettingsFileBytes && file.loadFileAsData (bytes))
+        document = SettingsReader::parseText (SettingsReader::textFromBytes (bytes.getData(), bytes.getSize()));
 
     if (document == nullptr)
         return std::make_unique<juce::XmlElement> (rootName);
@@ -62,6 +69,12 @@ std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, const ju
     }
 
     return document;
+}
+
+// Numbers read back from a file that anyone may have edited: saturated, never overflowing.
+int readInt (const juce::XmlElement& document, const juce::String& key, int defaultValue)
+{
+    return document.hasAttribute (key) ? SettingsReader::readSaturatedInt (document, key) : defaultValue;
 }
 
 bool writeDocument (const juce::XmlElement& document, const juce::File& file)
@@ -204,12 +217,12 @@ bool GlobalSettings::getProductBool (const juce::String& key, bool defaultValue)
 
 int GlobalSettings::getProductInt (const juce::String& key, int defaultValue)
 {
-    return productDocument().getIntAttribute (key, defaultValue);
+    return readInt (productDocument(), key, defaultValue);
 }
 
 double GlobalSettings::getProductDouble (const juce::String& key, double defaultValue)
 {
-    return productDocument().getDoubleAttribute (key, defaultValue);
+    return SettingsReader::readFiniteDouble (productDocument(), key).value_or (defaultValue);
 }
 
 void GlobalSettings::setProductString (const juce::String& key, const juce::String& value, bool save)
@@ -245,12 +258,12 @@ bool GlobalSettings::getMakerBool (const juce::String& key, bool defaultValue)
 
 int GlobalSettings::getMakerInt (const juce::String& key, int defaultValue)
 {
-    return makerDocument().getIntAttribute (key, defaultValue);
+    return readInt (makerDocument(), key, defaultValue);
 }
 
 double GlobalSettings::getMakerDouble (const juce::String& key, double defaultValue)
 {
-    return makerDocument().getDoubleAttribute (key, defaultValue);
+    return SettingsReader::readFiniteDouble (makerDocument(), key).value_or (defaultValue);
 }
 
 void GlobalSettings::setMakerString (const juce::String& key, const juce::String& value, bool save)

@@ -248,7 +248,7 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
     return parseBytes (data.getData(), data.getSize());
 }
 
-std::optional<double> readNormalisedValue (const juce::XmlElement& element, const juce::String& attribute)
+std::optional<double> readFiniteDouble (const juce::XmlElement& element, const juce::String& attribute)
 {
     if (!element.hasAttribute (attribute))
         return std::nullopt;
@@ -261,7 +261,15 @@ std::optional<double> readNormalisedValue (const juce::XmlElement& element, cons
     if (!std::isfinite (value))
         return std::nullopt;
 
-    return sanitiseNormalised (value, 0.0);
+    return value;
+}
+
+std::optional<double> readNormalisedValue (const juce::XmlElement& element, const juce::String& attribute)
+{
+    if (const auto value = readFiniteDouble (element, attribute))
+        return sanitiseNormalised (*value, 0.0);
+
+    return std::nullopt;
 }
 
 double sanitiseNormalised (double value, double fallback) noexcept

@@ -76,6 +76,13 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 */
 std::optional<double> readNormalisedValue (const juce::XmlElement& element, const juce::String& attribute);
 
+/**
+    A number stored in an attribute, read as juce::XmlElement::getDoubleAttribute
+    does, but empty when the attribute is missing, the number is not finite, or
+    its exponent is too large for the framework's number reader to take safely.
+*/
+std::optional<double> readFiniteDouble (const juce::XmlElement& element, const juce::String& attribute);
+
 /** A stored value made safe to apply or store again: non-finite gives fallback, the rest is clamped to 0..1. */
 double sanitiseNormalised (double value, double fallback) noexcept;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using testing_support::ScopedDataHome;
 using testing_support::TemporaryFolder;
@@ -257,4 +258,39 @@ TEST_F (SettingsFixture, CustomSamplesPathIsCutAtItsSeparator)
 
     writer.setProductString ("CustomSamplesPath", "", true);
     EXPECT_EQ (GlobalSettings().getSamplesFolder(), GlobalSettings().getDefaultSamplesFolder());
+}
+
+TEST_F (SettingsFixture, HostileNumbersAndMarkupReadAsDefaults)
+{
+    struct Case
+    {
+        const char* description;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "huge exponent", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"1e999999999999\" Count=\"99999999999999999\"/>" },
+        { "infinity", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"inf\" Count=\"-99999999999999999\"/>" },
+        { "processing instruction", "<?xml version=\"1.0\"?><Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"/><?pi x?>text" },
+        { "entity definitions", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><Quorvelin_GLOBAL_SETTINGS WindowSize=\"&e;\"/>" },
+        { "invalid UTF-8", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"\xff\xfe\xc3\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        productFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (productFile.replaceWithData (c.text, std::strlen (c.text)));
+
+        if (juce::String (c.description).startsWith ("huge") || juce::String (c.description).startsWith ("infinity"))
+        {
+            EXPECT_EQ (GlobalSettings().getProductDouble ("WindowSize", 1.0), 1.0) << c.description;
+        }
+
+        GlobalSettings settings;
+        const double size = settings.getProductDouble ("WindowSize", 1.0);
+        EXPECT_TRUE (std::isfinite (size)) << c.description;
+        const int count = settings.getProductInt ("Count", 7);
+        EXPECT_TRUE (count == 7 || count == std::numeric_limits<int>::max() || count == std::numeric_limits<int>::min())
+            << c.description;
+    }
 }
