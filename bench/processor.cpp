@@ -5,7 +5,10 @@
 //
 // Arguments: sample rate, block size, setting (0 defaults, 1 worst case,
 // 2 bypassed). "x_realtime" is seconds of audio processed per second of CPU
-// on one core; "worst_to_median" compares the slowest block with the median.
+// on one core; "worst_to_median" compares the slowest block with the median
+// (on a shared machine that includes the scheduler's own interruptions, which
+// a chain of the framework's parts shows as much); switchSpikes looks only at
+// the blocks after a mode switch or a noise start.
 
 #include "processor/QuorvelinAudioProcessor.h"
 
@@ -251,6 +254,61 @@ private:
     juce::AudioBuffer<float> dry, wet, echo, toneBuffer;
 };
 
+/**
+    The blocks around a mode switch and a noise start, where work might pile
+    up: for each event, the slowest of the 80 blocks after it, relative to the
+    median block. A machine's own interruptions also land in single blocks, so
+    each event is repeated and the least disturbed repetition counts.
+*/
+void switchSpikes (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    const int block = static_cast<int> (state.range (0));
+    const bool noiseEvent = state.range (1) != 0;
+
+    DataHome home;
+    QuorvelinAudioProcessor p;
+    prepare (p, rate, block);
+    const auto input = makeInput (block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    auto timeBlock = [&]
+    {
+        buffer.copyFrom (0, 0, input, 0, 0, block);
+        buffer.copyFrom (1, 0, input, 1, 0, block);
+        const auto start = std::chrono::steady_clock::now();
+        p.processBlock (buffer, midi);
+        return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    for (int i = 0; i < 400; ++i)
+        timeBlock();
+    juce::Thread::sleep (50);
+
+    double leastWorstRatio = 1.0e9;
+    for (auto _ : state)
+    {
+        std::vector<double> steady;
+        for (int i = 0; i < 200; ++i)
+            steady.push_back (timeBlock());
+        std::sort (steady.begin(), steady.end());
+        const double median = steady[steady.size() / 2];
+
+        if (noiseEvent)
+            p.noiseTriggerParameter->setValue (p.noiseTriggerOn ? 0.0f : 1.0f);
+        else
+            p.modeParameter->setValue (p.modeParameter->getValue() < 0.5f ? 1.0f : 0.0f);
+
+        double worst = 0.0;
+        for (int i = 0; i < 80; ++i)
+            worst = std::max (worst, timeBlock());
+        leastWorstRatio = std::min (leastWorstRatio, worst / median);
+    }
+
+    state.counters["worst_after_event_to_median"] = leastWorstRatio;
+}
+
 void referenceChain (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
@@ -313,4 +371,5 @@ void referenceArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (quorvelinChain)->Apply (chainArguments)->MinTime (1.0);
 BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
+BENCHMARK (switchSpikes)->Args ({ 32, 0 })->Args ({ 128, 0 })->Args ({ 32, 1 })->Args ({ 128, 1 })->Iterations (40);
 BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);
