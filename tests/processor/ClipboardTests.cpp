@@ -57,16 +57,24 @@ protected:
         const auto file = scratch.get().getChildFile ("clip.txt");
         ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 
-        // In the foreground, so that this test owns it and can end it.
-        offering = std::make_unique<juce::ChildProcess>();
-        ASSERT_TRUE (
-            offering->start (juce::StringArray{"xclip", "-quiet", "-selection", "clipboard", "-i", file.getFullPathName()}, 0));
-
         // The claim on the clipboard reaches the server a little later; a third
-        // client reading the offered text back shows that it has.
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (readFromAnotherClient() != text)
+        // client reading the offered text back shows that it has. On a busy
+        // machine the offering client may also lose its claim to a client of
+        // another test that just finished, so it is started again when gone.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        for (;;)
         {
+            if (offering == nullptr || !offering->isRunning())
+            {
+                // In the foreground, so that this test owns it and can end it.
+                offering = std::make_unique<juce::ChildProcess>();
+                ASSERT_TRUE (offering->start (
+                    juce::StringArray{"xclip", "-quiet", "-selection", "clipboard", "-i", file.getFullPathName()}, 0));
+            }
+
+            if (readFromAnotherClient() == text)
+                break;
+
             ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the other client never took the clipboard";
             juce::Thread::sleep (10);
         }
