@@ -12,6 +12,7 @@ namespace
 // Inputs beyond this are not audio; holding them here keeps every stage's
 // arithmetic finite (a NaN or infinity from the host becomes silence).
 constexpr float inputLimit = 1000.0f;
+static_assert (sizeof (float) == sizeof (std::uint32_t) && std::numeric_limits<float>::is_iec559);
 
 // tanh from one exponential: exact to about 1e-16 absolute, which is all the
 // drive stage needs, at a fraction of the library function's cost.
@@ -45,21 +46,17 @@ std::uint32_t maxMagnitudeBits (const float* data, int numSamples) noexcept
     return largest;
 }
 
-std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
-}
+// Bit patterns compared against: constants, so the audio thread never runs a
+// guarded first-use initialisation (which may take a lock).
+constexpr std::uint32_t inputLimitBits = 0x447a0000u; // 1000.0f
+constexpr std::uint32_t infinityBits = 0x7f800000u;
 
 void sanitiseChannels (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    static const std::uint32_t limitBits = bitsOf (inputLimit);
-
     for (int c = 0; c < numChannels; ++c)
     {
         float* data = buffer.getWritePointer (c);
-        if (maxMagnitudeBits (data, numSamples) <= limitBits)
+        if (maxMagnitudeBits (data, numSamples) <= inputLimitBits)
             continue;
 
         for (int i = 0; i < numSamples; ++i)
@@ -69,8 +66,6 @@ void sanitiseChannels (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    static const std::uint32_t infinityBits = bitsOf (std::numeric_limits<float>::infinity());
-
     for (int c = 0; c < numChannels; ++c)
         if (maxMagnitudeBits (buffer.getReadPointer (c), numSamples) >= infinityBits)
             return false;

@@ -187,10 +187,8 @@ TEST_F (SettingsFixture, UnreadableFilesGiveDefaultsAndAreReplacedOnSave)
         { "binary",
           [] (const juce::File& f)
           {
-              juce::MemoryBlock junk;
-              juce::Random r (7);
-              for (int i = 0; i < 4096; ++i)
-                  junk.append (&i, 1), static_cast<char*> (junk.getData())[i] = static_cast<char> (r.nextInt (256));
+              juce::MemoryBlock junk (4096);
+              juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
               f.replaceWithData (junk.getData(), junk.getSize());
           } },
         { "huge",
