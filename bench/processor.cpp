@@ -11,12 +11,10 @@
 // the blocks after a mode switch or a noise start.
 
 #include "processor/QuorvelinAudioProcessor.h"
-
-#include "editor/EmbeddedResources.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "resources/EmbeddedResources.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +26,8 @@ struct DataHome
 {
     DataHome()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvelin-bench-" + juce::Uuid().toString());
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("quorvelin-bench-" + juce::Uuid().toString());
         folder.createDirectory();
         ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
@@ -133,7 +132,7 @@ void quorvelinChain (benchmark::State& state)
     state.SetItemsProcessed (blocks * block);
     state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
 
-    if (! blockNanos.empty())
+    if (!blockNanos.empty())
     {
         std::vector<double> sorted (blockNanos);
         std::sort (sorted.begin(), sorted.end());
@@ -153,7 +152,7 @@ public:
     void prepare (double rate, int block)
     {
         sampleRate = rate;
-        const juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (block), 2 };
+        const juce::dsp::ProcessSpec spec{rate, static_cast<juce::uint32> (block), 2};
 
         compressor.prepare (spec);
         compressor.setThreshold (-18.0f);
@@ -167,16 +166,16 @@ public:
         delay.setMaximumDelayInSamples (static_cast<int> (rate));
         delay.setDelay (static_cast<float> (0.0505 * rate));
 
-        for (auto* filter : { &echoFilter, &highPass })
+        for (auto* filter : {&echoFilter, &highPass})
             filter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
         lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         echoFilter.setCutoffFrequency (1000.0f);
         highPass.setCutoffFrequency (308.2f);
         lowPass.setCutoffFrequency (4899.0f);
-        for (auto* filter : { &echoFilter, &highPass, &lowPass })
+        for (auto* filter : {&echoFilter, &highPass, &lowPass})
             filter->prepare (spec);
 
-        const float frequencies[] = { 880.0f, 1740.0f, 2600.0f };
+        const float frequencies[] = {880.0f, 1740.0f, 2600.0f};
         for (size_t k = 0; k < tones.size(); ++k)
         {
             tones[k].initialise ([] (float x) { return std::sin (x); }, 1024);
@@ -185,7 +184,8 @@ public:
         }
 
         convolution.prepare (spec);
-        convolution.loadImpulseResponse (static_cast<const void*> (EmbeddedResources::quorvelin1_wav), static_cast<size_t> (EmbeddedResources::quorvelin1_wavSize),
+        convolution.loadImpulseResponse (static_cast<const void*> (EmbeddedResources::quorvelin1_wav),
+                                         static_cast<size_t> (EmbeddedResources::quorvelin1_wavSize),
                                          juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, 0,
                                          juce::dsp::Convolution::Normalise::no);
 
@@ -247,7 +247,7 @@ private:
     double sampleRate = 44100.0;
     juce::dsp::Compressor<float> compressor;
     juce::dsp::WaveShaper<float, std::function<float (float)>> shaper;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delay { 192000 };
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delay{192000};
     juce::dsp::StateVariableTPTFilter<float> echoFilter, highPass, lowPass;
     std::array<juce::dsp::Oscillator<float>, 3> tones;
     juce::dsp::Convolution convolution;
@@ -355,21 +355,21 @@ void constructionAndFirstPreparation (benchmark::State& state)
 
 void chainArguments (benchmark::internal::Benchmark* b)
 {
-    for (int rate : { 44100, 48000 })
-        for (int block : { 32, 128, 512 })
-            for (int setting : { defaults, worstCase, bypassed })
-                b->Args ({ rate, block, setting });
+    for (int rate : {44100, 48000})
+        for (int block : {32, 128, 512})
+            for (int setting : {defaults, worstCase, bypassed})
+                b->Args ({rate, block, setting});
 }
 
 void referenceArguments (benchmark::internal::Benchmark* b)
 {
-    for (int rate : { 44100, 48000 })
-        for (int block : { 32, 128, 512 })
-            b->Args ({ rate, block });
+    for (int rate : {44100, 48000})
+        for (int block : {32, 128, 512})
+            b->Args ({rate, block});
 }
 } // namespace
 
 BENCHMARK (quorvelinChain)->Apply (chainArguments)->MinTime (1.0);
 BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
-BENCHMARK (switchSpikes)->Args ({ 32, 0 })->Args ({ 128, 0 })->Args ({ 32, 1 })->Args ({ 128, 1 })->Iterations (40);
+BENCHMARK (switchSpikes)->Args ({32, 0})->Args ({128, 0})->Args ({32, 1})->Args ({128, 1})->Iterations (40);
 BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);

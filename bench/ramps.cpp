@@ -1,7 +1,7 @@
 // Per-sample cost of the value and gain ramps that every stage of the chain uses.
 
-#include "processor/GainRamp.h"
-#include "processor/LinearRamp.h"
+#include "base/GainRamp.h"
+#include "base/LinearRamp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ static void linearRampGliding (benchmark::State& state)
     for (auto _ : state)
     {
         ramp.setTarget (up ? 1.0f : 0.0f);
-        up = ! up;
+        up = !up;
         for (int i = 0; i < 480; ++i)
             sink += ramp.getNextValue();
         benchmark::DoNotOptimize (sink);

@@ -20,7 +20,7 @@ juce_add_plugin(Quorvelin
     COPY_PLUGIN_AFTER_BUILD FALSE)
 include(QuorvelinVst3WrapperPatch)
 
-set(QUORVELIN_SOURCE_DIRS processor dsp gui editor)
+set(QUORVELIN_SOURCE_DIRS base processor dsp gui editor)
 set(QUORVELIN_PRODUCT_SOURCES)
 foreach(dir IN LISTS QUORVELIN_SOURCE_DIRS)
     file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS

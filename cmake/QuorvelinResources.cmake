@@ -1,5 +1,5 @@
 # Embedded resources: every file in resources/ plus the two Open Sans fonts is compiled into
-# the module as the EmbeddedResources registry (editor/EmbeddedResources.h, generated into the
+# the module as the EmbeddedResources registry (resources/EmbeddedResources.h, generated into the
 # build tree). The files are listed in registry order below; a file in resources/ that the list
 # does not name is appended after them in alphabetical order, so adding a file needs no code.
 
@@ -24,7 +24,7 @@ set(QUORVELIN_RESOURCE_ORDER
 
 set(QUORVELIN_FONT_FILES OpenSans-Bold.ttf OpenSans-Regular.ttf)
 set(QUORVELIN_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-set(QUORVELIN_EMBED_DIR "${QUORVELIN_GENERATED_DIR}/editor")
+set(QUORVELIN_EMBED_DIR "${QUORVELIN_GENERATED_DIR}/resources")
 set(QUORVELIN_FONT_COPY_DIR "${CMAKE_BINARY_DIR}/embedded-fonts")
 file(MAKE_DIRECTORY "${QUORVELIN_EMBED_DIR}" "${QUORVELIN_FONT_COPY_DIR}")
 

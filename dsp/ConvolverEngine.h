@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/GainRamp.h"
 #include "dsp/Convolver.h"
 #include "dsp/FadeParameters.h"
 #include "dsp/StateVariableFilter.h"
-#include "processor/GainRamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LinearRamp.h"
+#include "base/LinearRamp.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LinearRamp.h"
+#include "base/LinearRamp.h"
 
 #include <juce_core/juce_core.h>
 

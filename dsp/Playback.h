@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/GainRamp.h"
-#include "processor/LinearRamp.h"
+#include "base/GainRamp.h"
+#include "base/LinearRamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>

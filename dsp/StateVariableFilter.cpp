@@ -221,12 +221,12 @@ void StateVariableFilter::runSteady (float* left, float* right, int count) noexc
     s2[1] = b2;
 }
 
-void StateVariableFilter::processCascadeStereo (StateVariableFilter& first, StateVariableFilter& second, float* left, float* right,
-                                                int count) noexcept
+void StateVariableFilter::processCascadeStereo (StateVariableFilter& first, StateVariableFilter& second, float* left,
+                                                float* right, int count) noexcept
 {
     const bool steadyModes = (first.mode == 0 || first.mode == 2) && (second.mode == 0 || second.mode == 2);
 
-    if (! steadyModes || first.isSmoothing() || second.isSmoothing())
+    if (!steadyModes || first.isSmoothing() || second.isSmoothing())
     {
         first.processBlockStereo (left, right, count);
         second.processBlockStereo (left, right, count);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LinearRamp.h"
+#include "base/LinearRamp.h"
 
 /**
     Two-channel topology-preserving (trapezoidal) state-variable filter with
@@ -76,8 +76,8 @@ private:
     /** The filter with fixed coefficients and its state in locals: one step of one channel. */
     struct SteadyStep
     {
-        explicit SteadyStep (const StateVariableFilter& f) noexcept
-            : gg (f.g), w (f.feedbackWeight), inv (f.inverseDenominator), lowPass (f.mode == 0)
+        explicit SteadyStep (const StateVariableFilter& f) noexcept :
+            gg (f.g), w (f.feedbackWeight), inv (f.inverseDenominator), lowPass (f.mode == 0)
         {
         }
 
@@ -108,8 +108,8 @@ private:
     float g = 1.0f;
     float R = 1.0f;
     float shelfGain = 0.0f;
-    float feedbackWeight = 3.0f;       // 2R + g
-    float inverseDenominator = 0.25f;  // 1 / (1 + 2Rg + g^2)
+    float feedbackWeight = 3.0f;      // 2R + g
+    float inverseDenominator = 0.25f; // 1 / (1 + 2Rg + g^2)
     float s1[2] = {0.0f, 0.0f};
     float s2[2] = {0.0f, 0.0f};
     LinearRamp cutoffSmoother;

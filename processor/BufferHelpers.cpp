@@ -43,7 +43,8 @@ void sumStereo (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& a, juce
             d[c][i] = x[c][i] + y[c][i];
 }
 
-void mixStereoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain, float srcGain) noexcept
+void mixStereoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain,
+                         float srcGain) noexcept
 {
     float* const* d = dst.getArrayOfWritePointers();
     float* const* s = src.getArrayOfWritePointers();
@@ -67,16 +68,10 @@ namespace
 // ln(10^6): the exponential curves run from a gain of 1 down to 1e-6 of it.
 constexpr double curveRange = 13.815511;
 
-float clampUnit (float x) noexcept
-{
-    return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f;
-}
+float clampUnit (float x) noexcept { return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f; }
 
 // The channels an exponential curve acts on: channel 0, and channel 1 of a stereo copy.
-int exponentialChannelCount (int numChannels) noexcept
-{
-    return numChannels == 2 ? 2 : std::min (numChannels, 1);
-}
+int exponentialChannelCount (int numChannels) noexcept { return numChannels == 2 ? 2 : std::min (numChannels, 1); }
 
 void scaleSample (juce::AudioBuffer<float>& buffer, int numChannels, int index, float gain) noexcept
 {
@@ -120,7 +115,7 @@ void applyFadeIn (juce::AudioBuffer<float>& copy, int length, float fraction, fl
             scaleSample (copy, expChannels, i, static_cast<float> (g));
         }
     }
-    else if (n > 0 && ! copy.hasBeenCleared())
+    else if (n > 0 && !copy.hasBeenCleared())
     {
         copy.applyGainRamp (0, std::min (n, length), 0.0f, static_cast<float> (std::min (n, length)) / static_cast<float> (n));
     }
@@ -159,7 +154,7 @@ void applyFadeOut (juce::AudioBuffer<float>& copy, int length, float fraction, f
             scaleSample (copy, expChannels, i, static_cast<float> (g));
         }
     }
-    else if (k > 0 && ! copy.hasBeenCleared())
+    else if (k > 0 && !copy.hasBeenCleared())
     {
         const float kf = static_cast<float> (k);
         for (int i = 0; i < k; ++i)
@@ -169,13 +164,8 @@ void applyFadeOut (juce::AudioBuffer<float>& copy, int length, float fraction, f
 }
 } // namespace
 
-juce::AudioBuffer<float> makeTrimmedFadedCopy (const juce::AudioBuffer<float>& src,
-                                               float startFraction,
-                                               float endFraction,
-                                               float fadeInFraction,
-                                               float fadeInCurve,
-                                               float fadeOutFraction,
-                                               float fadeOutCurve)
+juce::AudioBuffer<float> makeTrimmedFadedCopy (const juce::AudioBuffer<float>& src, float startFraction, float endFraction,
+                                               float fadeInFraction, float fadeInCurve, float fadeOutFraction, float fadeOutCurve)
 {
     const int numSamples = src.getNumSamples();
     const int numChannels = src.getNumChannels();
@@ -202,7 +192,7 @@ juce::AudioBuffer<float> makeTrimmedFadedCopy (const juce::AudioBuffer<float>& s
 
     const int available = std::max (0, std::min (length, numSamples - start));
 
-    if (! src.hasBeenCleared() && available > 0)
+    if (!src.hasBeenCleared() && available > 0)
     {
         copy.copyFrom (0, 0, src, 0, start, available);
         if (numChannels >= 2)

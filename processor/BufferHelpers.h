@@ -22,10 +22,12 @@ void copyStereo (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, i
 void sumStereo (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, int n) noexcept;
 
 /** dst[c][i] = dst[c][i] * dstGain + src[c][i] * srcGain for channels 0 and 1. */
-void mixStereoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain, float srcGain) noexcept;
+void mixStereoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain,
+                         float srcGain) noexcept;
 
 /** As mixStereoWithGains, channel 0 only. */
-void mixMonoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain, float srcGain) noexcept;
+void mixMonoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& src, int n, float dstGain,
+                       float srcGain) noexcept;
 
 /**
     A copy of the part of src between startFraction and endFraction of its
@@ -33,10 +35,6 @@ void mixMonoWithGains (juce::AudioBuffer<float>& dst, juce::AudioBuffer<float>& 
     shapes from 0 (fast start) through 0.5 (linear) to 1 (slow start).
     Allocates the returned buffer; never called on the audio thread.
 */
-juce::AudioBuffer<float> makeTrimmedFadedCopy (const juce::AudioBuffer<float>& src,
-                                               float startFraction,
-                                               float endFraction,
-                                               float fadeInFraction,
-                                               float fadeInCurve,
-                                               float fadeOutFraction,
+juce::AudioBuffer<float> makeTrimmedFadedCopy (const juce::AudioBuffer<float>& src, float startFraction, float endFraction,
+                                               float fadeInFraction, float fadeInCurve, float fadeOutFraction,
                                                float fadeOutCurve);

@@ -20,22 +20,19 @@ juce::File makeOnDemand (const juce::String& path)
     if (folder.isSymbolicLink())
         folder = folder.getLinkedTarget();
 
-    if (! folder.exists())
+    if (!folder.exists())
         folder.createDirectory();
 
     return folder;
 }
 
-juce::String withoutSpaces (const char* text)
-{
-    return juce::String (text).removeCharacters (" ");
-}
+juce::String withoutSpaces (const char* text) { return juce::String (text).removeCharacters (" "); }
 
 std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, const juce::String& rootName, bool sortAttributes)
 {
     const juce::ScopedLock sl (settingsFileLock());
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         file.create();
 
     std::unique_ptr<juce::XmlElement> document;
@@ -84,9 +81,8 @@ bool writeDocument (const juce::XmlElement& document, const juce::File& file)
 }
 } // namespace
 
-GlobalSettings::GlobalSettings()
-    : productName (withoutSpaces (ProductInfo::productName)),
-      makerName (withoutSpaces (ProductInfo::makerName))
+GlobalSettings::GlobalSettings() :
+    productName (withoutSpaces (ProductInfo::productName)), makerName (withoutSpaces (ProductInfo::makerName))
 {
 }
 
@@ -110,15 +106,9 @@ juce::File GlobalSettings::getSettingsFolder() const
     return makeOnDemand (getDataHomeFolder().getFullPathName() + "/Settings");
 }
 
-juce::File GlobalSettings::getTempFolder() const
-{
-    return makeOnDemand (getDataHomeFolder().getFullPathName() + "/Temp");
-}
+juce::File GlobalSettings::getTempFolder() const { return makeOnDemand (getDataHomeFolder().getFullPathName() + "/Temp"); }
 
-juce::File GlobalSettings::getNewsFolder() const
-{
-    return makeOnDemand (getTempFolder().getFullPathName() + "/News");
-}
+juce::File GlobalSettings::getNewsFolder() const { return makeOnDemand (getTempFolder().getFullPathName() + "/News"); }
 
 juce::File GlobalSettings::getPresetsFolder() const
 {
@@ -309,7 +299,7 @@ juce::File GlobalSettings::getSamplesFolder()
     if (custom.isNotEmpty())
     {
         // A relative or otherwise unusable path gives the default folder rather than a framework assertion.
-        if (! juce::File::isAbsolutePath (custom))
+        if (!juce::File::isAbsolutePath (custom))
             return makeOnDemand (getDefaultSamplesFolder().getFullPathName());
 
         juce::File folder (custom);

@@ -15,10 +15,7 @@ public:
     using ValueFromText = std::function<bool (const juce::String&)>;
 
     /** labels: index 0 is the off text, index 1 the on text. */
-    KorvexParameterBool (const juce::ParameterID& nameAndVersion,
-                         int index,
-                         bool defaultState,
-                         ParameterListener listener,
+    KorvexParameterBool (const juce::ParameterID& nameAndVersion, int index, bool defaultState, ParameterListener listener,
                          const juce::StringArray& labels);
 
     float getValue() const override;
@@ -41,9 +38,9 @@ public:
     const juce::String& getShortName() const noexcept { return shortName; }
     void resetRamps (double rate, double seconds = 0.01) noexcept { valueRamp.reset (rate, seconds); }
 
-    juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f };
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    juce::NormalisableRange<float> range{0.0f, 1.0f, 1.0f};
+    std::atomic<float> value{0.0f};
+    std::atomic<float> defaultValue{0.0f};
     TextFromValue textFromValue;
     ValueFromText valueFromText;
     ParameterListener listener;

@@ -4,31 +4,26 @@
 
 namespace korvex
 {
-KorvexParameterChoice::KorvexParameterChoice (const juce::ParameterID& nameAndVersion,
-                                              int index,
-                                              const juce::StringArray& choiceTexts,
-                                              int defaultIndex,
-                                              ParameterListener newListener)
-    : juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
-                                  nameAndVersion.getParamID()),
-      choices (choiceTexts),
-      range (0.0f, static_cast<float> (juce::jmax (1, choiceTexts.size()) - 1), 1.0f),
-      listener (std::move (newListener)),
-      shortName (name.substring (0, 50))
+KorvexParameterChoice::KorvexParameterChoice (const juce::ParameterID& nameAndVersion, int index,
+                                              const juce::StringArray& choiceTexts, int defaultIndex,
+                                              ParameterListener newListener) :
+    juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
+                                nameAndVersion.getParamID()),
+    choices (choiceTexts),
+    range (0.0f, static_cast<float> (juce::jmax (1, choiceTexts.size()) - 1), 1.0f),
+    listener (std::move (newListener)),
+    shortName (name.substring (0, 50))
 {
     const float initial = range.snapToLegalValue (static_cast<float> (defaultIndex));
     value.store (initial);
     defaultValue.store (initial);
 }
 
-float KorvexParameterChoice::getValue() const
-{
-    return range.convertTo0to1 (value.load());
-}
+float KorvexParameterChoice::getValue() const { return range.convertTo0to1 (value.load()); }
 
 void KorvexParameterChoice::setValue (float newValue)
 {
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     value.store (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
@@ -37,20 +32,11 @@ void KorvexParameterChoice::setValue (float newValue)
         listener (shortName, getValue());
 }
 
-float KorvexParameterChoice::getDefaultValue() const
-{
-    return range.convertTo0to1 (defaultValue.load());
-}
+float KorvexParameterChoice::getDefaultValue() const { return range.convertTo0to1 (defaultValue.load()); }
 
-int KorvexParameterChoice::getNumSteps() const
-{
-    return juce::jmax (1, choices.size());
-}
+int KorvexParameterChoice::getNumSteps() const { return juce::jmax (1, choices.size()); }
 
-bool KorvexParameterChoice::isDiscrete() const
-{
-    return true;
-}
+bool KorvexParameterChoice::isDiscrete() const { return true; }
 
 juce::String KorvexParameterChoice::getText (float normalisedValue, int maximumStringLength) const
 {
@@ -64,13 +50,7 @@ float KorvexParameterChoice::getValueForText (const juce::String& text) const
     return range.convertTo0to1 (static_cast<float> (found >= 0 ? found : getIndex()));
 }
 
-juce::StringArray KorvexParameterChoice::getAllValueStrings() const
-{
-    return choices;
-}
+juce::StringArray KorvexParameterChoice::getAllValueStrings() const { return choices; }
 
-const juce::NormalisableRange<float>& KorvexParameterChoice::getNormalisableRange() const
-{
-    return range;
-}
+const juce::NormalisableRange<float>& KorvexParameterChoice::getNormalisableRange() const { return range; }
 } // namespace korvex

@@ -13,10 +13,7 @@ namespace korvex
 class KorvexParameterChoice : public juce::RangedAudioParameter
 {
 public:
-    KorvexParameterChoice (const juce::ParameterID& nameAndVersion,
-                           int index,
-                           const juce::StringArray& choices,
-                           int defaultIndex,
+    KorvexParameterChoice (const juce::ParameterID& nameAndVersion, int index, const juce::StringArray& choices, int defaultIndex,
                            ParameterListener listener);
 
     float getValue() const override;
@@ -37,8 +34,8 @@ public:
 
     const juce::StringArray choices;
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    std::atomic<float> value{0.0f};
+    std::atomic<float> defaultValue{0.0f};
     ParameterListener listener;
 
 private:

@@ -8,10 +8,7 @@ namespace
 {
 constexpr int maxNameLength = 50;
 
-juce::String truncatedNumber (float v)
-{
-    return juce::String (static_cast<int> (v));
-}
+juce::String truncatedNumber (float v) { return juce::String (static_cast<int> (v)); }
 
 float linearFrom0to1 (float start, float end, float p) { return start + (end - start) * p; }
 float linearTo0to1 (float start, float end, float v) { return (v - start) / (end - start); }
@@ -73,10 +70,10 @@ float percentParse (const juce::String& t) { return t.getFloatValue() / 100.0f; 
 
 juce::String levelText (float v)
 {
-    if (! (v >= 0.0f))
+    if (!(v >= 0.0f))
         return "-100.0 dB";
     const float level = 20.0f * std::log10 (v);
-    if (! (level > -100.0f))
+    if (!(level > -100.0f))
         return "-100.0 dB";
     return juce::String (level, 1) + " dB";
 }
@@ -164,47 +161,38 @@ float offsetParse (const juce::String& t)
 }
 } // namespace
 
-KorvexParameterFloat::KorvexParameterFloat (const juce::ParameterID& nameAndVersion,
-                                            int index,
-                                            float defaultPosition,
-                                            juce::NormalisableRange<float> newRange,
-                                            TextFromValue textFunction,
-                                            ValueFromText parseFunction,
-                                            ParameterListener newListener,
-                                            bool isMeta)
-    : juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
-                                  nameAndVersion.getParamID()),
-      range (std::move (newRange)),
-      textFromValue (std::move (textFunction)),
-      valueFromText (std::move (parseFunction)),
-      listener (std::move (newListener)),
-      meta (isMeta),
-      shortName (name.substring (0, maxNameLength))
+KorvexParameterFloat::KorvexParameterFloat (const juce::ParameterID& nameAndVersion, int index, float defaultPosition,
+                                            juce::NormalisableRange<float> newRange, TextFromValue textFunction,
+                                            ValueFromText parseFunction, ParameterListener newListener, bool isMeta) :
+    juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
+                                nameAndVersion.getParamID()),
+    range (std::move (newRange)),
+    textFromValue (std::move (textFunction)),
+    valueFromText (std::move (parseFunction)),
+    listener (std::move (newListener)),
+    meta (isMeta),
+    shortName (name.substring (0, maxNameLength))
 {
-    if (! textFromValue)
+    if (!textFromValue)
         textFromValue = makeDefaultTextFunction (range.interval);
 
-    if (! valueFromText)
+    if (!valueFromText)
         valueFromText = [] (const juce::String& t) { return t.getFloatValue(); };
 
     initialiseDefault (defaultPosition);
 }
 
-KorvexParameterFloat::KorvexParameterFloat (const juce::ParameterID& nameAndVersion,
-                                            int index,
-                                            ParameterListener newListener,
-                                            int unitType,
-                                            bool isMeta,
-                                            float defaultPosition,
-                                            std::pair<float, float> startAndEnd)
-    : juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
-                                  nameAndVersion.getParamID()),
-      range (makeRange (unitType, startAndEnd.first, startAndEnd.second)),
-      textFromValue (makeTextFunction (unitType)),
-      valueFromText (makeParseFunction (unitType)),
-      listener (std::move (newListener)),
-      meta (isMeta),
-      shortName (name.substring (0, maxNameLength))
+KorvexParameterFloat::KorvexParameterFloat (const juce::ParameterID& nameAndVersion, int index, ParameterListener newListener,
+                                            int unitType, bool isMeta, float defaultPosition,
+                                            std::pair<float, float> startAndEnd) :
+    juce::RangedAudioParameter (juce::ParameterID (juce::String (index), nameAndVersion.getVersionHint()),
+                                nameAndVersion.getParamID()),
+    range (makeRange (unitType, startAndEnd.first, startAndEnd.second)),
+    textFromValue (makeTextFunction (unitType)),
+    valueFromText (makeParseFunction (unitType)),
+    listener (std::move (newListener)),
+    meta (isMeta),
+    shortName (name.substring (0, maxNameLength))
 {
     initialiseDefault (defaultPosition);
 }
@@ -231,7 +219,7 @@ void KorvexParameterFloat::setValue (float newValue)
 {
     // A host or a damaged file may send NaN or infinity: nothing non-finite
     // may reach the value, the ramps or the signal chain.
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     normalisedRamp.setTargetIfChanged (newValue);
@@ -251,17 +239,14 @@ float KorvexParameterFloat::getDefaultValue() const
     return r.convertTo0to1 (r.snapToLegalValue (defaultValue.load()));
 }
 
-int KorvexParameterFloat::getNumSteps() const
-{
-    return juce::RangedAudioParameter::getNumSteps();
-}
+int KorvexParameterFloat::getNumSteps() const { return juce::RangedAudioParameter::getNumSteps(); }
 
 juce::String KorvexParameterFloat::getText (float normalisedValue, int maximumStringLength) const
 {
     const auto& r = getNormalisableRange();
     const float real = r.snapToLegalValue (r.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue)));
 
-    if (! textFromValue)
+    if (!textFromValue)
         return makeDefaultTextFunction (r.interval) (real, normalisedValue, maximumStringLength);
 
     return textFromValue (real, normalisedValue, maximumStringLength);
@@ -274,15 +259,9 @@ float KorvexParameterFloat::getValueForText (const juce::String& text) const
     return r.convertTo0to1 (r.snapToLegalValue (real));
 }
 
-bool KorvexParameterFloat::isMetaParameter() const
-{
-    return meta;
-}
+bool KorvexParameterFloat::isMetaParameter() const { return meta; }
 
-const juce::NormalisableRange<float>& KorvexParameterFloat::getNormalisableRange() const
-{
-    return range;
-}
+const juce::NormalisableRange<float>& KorvexParameterFloat::getNormalisableRange() const { return range; }
 
 void KorvexParameterFloat::resetRamps (double rate, double seconds) noexcept
 {
@@ -317,14 +296,22 @@ KorvexParameterFloat::TextFromValue KorvexParameterFloat::makeTextFunction (int 
 {
     switch (unitType)
     {
-        case UnitType::percent: return percentText;
-        case UnitType::gain: return gainText;
-        case UnitType::decibels: return decibelsText;
-        case UnitType::frequency: return frequencyText;
-        case UnitType::pan: return panText;
-        case UnitType::stereoWidth: return stereoWidthText;
-        case UnitType::offset: return offsetText;
-        default: return {};
+        case UnitType::percent:
+            return percentText;
+        case UnitType::gain:
+            return gainText;
+        case UnitType::decibels:
+            return decibelsText;
+        case UnitType::frequency:
+            return frequencyText;
+        case UnitType::pan:
+            return panText;
+        case UnitType::stereoWidth:
+            return stereoWidthText;
+        case UnitType::offset:
+            return offsetText;
+        default:
+            return {};
     }
 }
 
@@ -333,13 +320,19 @@ KorvexParameterFloat::ValueFromText KorvexParameterFloat::makeParseFunction (int
     switch (unitType)
     {
         case UnitType::percent:
-        case UnitType::stereoWidth: return percentParse;
+        case UnitType::stereoWidth:
+            return percentParse;
         case UnitType::gain:
-        case UnitType::decibels: return gainParse;
-        case UnitType::frequency: return frequencyParse;
-        case UnitType::pan: return panParse;
-        case UnitType::offset: return offsetParse;
-        default: return {};
+        case UnitType::decibels:
+            return gainParse;
+        case UnitType::frequency:
+            return frequencyParse;
+        case UnitType::pan:
+            return panParse;
+        case UnitType::offset:
+            return offsetParse;
+        default:
+            return {};
     }
 }
 

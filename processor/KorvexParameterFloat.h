@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LinearRamp.h"
+#include "base/LinearRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,23 +38,13 @@ public:
     using ValueFromText = std::function<float (const juce::String&)>;
 
     /** Full constructor: an explicit range with optional text and parse functions. */
-    KorvexParameterFloat (const juce::ParameterID& nameAndVersion,
-                          int index,
-                          float defaultPosition,
-                          juce::NormalisableRange<float> range,
-                          TextFromValue textFunction,
-                          ValueFromText parseFunction,
-                          ParameterListener listener,
-                          bool isMeta);
+    KorvexParameterFloat (const juce::ParameterID& nameAndVersion, int index, float defaultPosition,
+                          juce::NormalisableRange<float> range, TextFromValue textFunction, ValueFromText parseFunction,
+                          ParameterListener listener, bool isMeta);
 
     /** Convenience constructor: range and texts built from a unit type. */
-    KorvexParameterFloat (const juce::ParameterID& nameAndVersion,
-                          int index,
-                          ParameterListener listener,
-                          int unitType,
-                          bool isMeta,
-                          float defaultPosition,
-                          std::pair<float, float> startAndEnd);
+    KorvexParameterFloat (const juce::ParameterID& nameAndVersion, int index, ParameterListener listener, int unitType,
+                          bool isMeta, float defaultPosition, std::pair<float, float> startAndEnd);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -87,8 +77,8 @@ public:
     static ValueFromText makeParseFunction (int unitType);
 
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
-    std::atomic<float> defaultValue { 0.0f };
+    std::atomic<float> value{0.0f};
+    std::atomic<float> defaultValue{0.0f};
     TextFromValue textFromValue;
     ValueFromText valueFromText;
     ParameterListener listener;

@@ -4,8 +4,8 @@
 
 KorvexProcessor::KorvexProcessor()
 {
-    random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis())
-                    ^ static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (this)));
+    random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis()) ^
+                    static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (this)));
 }
 
 bool KorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -19,63 +19,29 @@ bool KorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return (in == 1 && out == 1) || ((in == 1 || in == 2) && out == 2);
 }
 
-const juce::String KorvexProcessor::getName() const
-{
-    return ProductInfo::productName;
-}
+const juce::String KorvexProcessor::getName() const { return ProductInfo::productName; }
 
-bool KorvexProcessor::acceptsMidi() const
-{
-    return false;
-}
+bool KorvexProcessor::acceptsMidi() const { return false; }
 
-bool KorvexProcessor::producesMidi() const
-{
-    return false;
-}
+bool KorvexProcessor::producesMidi() const { return false; }
 
-bool KorvexProcessor::isMidiEffect() const
-{
-    return false;
-}
+bool KorvexProcessor::isMidiEffect() const { return false; }
 
-bool KorvexProcessor::silenceInProducesSilenceOut() const
-{
-    return false;
-}
+bool KorvexProcessor::silenceInProducesSilenceOut() const { return false; }
 
-double KorvexProcessor::getTailLengthSeconds() const
-{
-    return 0.0;
-}
+double KorvexProcessor::getTailLengthSeconds() const { return 0.0; }
 
-int KorvexProcessor::getNumPrograms()
-{
-    return 1;
-}
+int KorvexProcessor::getNumPrograms() { return 1; }
 
-int KorvexProcessor::getCurrentProgram()
-{
-    return 0;
-}
+int KorvexProcessor::getCurrentProgram() { return 0; }
 
-void KorvexProcessor::setCurrentProgram (int)
-{
-}
+void KorvexProcessor::setCurrentProgram (int) {}
 
-const juce::String KorvexProcessor::getProgramName (int)
-{
-    return defaultProgramName;
-}
+const juce::String KorvexProcessor::getProgramName (int) { return defaultProgramName; }
 
-void KorvexProcessor::changeProgramName (int, const juce::String&)
-{
-}
+void KorvexProcessor::changeProgramName (int, const juce::String&) {}
 
-bool KorvexProcessor::hasEditor() const
-{
-    return true;
-}
+bool KorvexProcessor::hasEditor() const { return true; }
 
 void KorvexProcessor::setBypassed (bool shouldBypass)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/GainRamp.h"
 #include "processor/AtomicRandom.h"
-#include "processor/GainRamp.h"
 #include "processor/GlobalSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,12 +74,12 @@ public:
     /** The name a program shows to hosts: never empty, hosts and validators reject unnamed programs. */
     static constexpr const char* defaultProgramName = "Default";
 
-    GainRamp wetFadeIn { 1.0f / 441.0f, 1.0f, 0.0f, false };
-    GainRamp dryFadeIn { 1.0f / 441.0f, 1.0f, 0.0f, false };
-    GainRamp wetFadeOut { 1.0f / 441.0f, 0.0f, 0.0f, true };
-    GainRamp dryFadeOut { 1.0f / 441.0f, 0.0f, 0.0f, true };
-    std::atomic<bool> bypassActive { false };
-    std::atomic<bool> fullyBypassed { false };
+    GainRamp wetFadeIn{1.0f / 441.0f, 1.0f, 0.0f, false};
+    GainRamp dryFadeIn{1.0f / 441.0f, 1.0f, 0.0f, false};
+    GainRamp wetFadeOut{1.0f / 441.0f, 0.0f, 0.0f, true};
+    GainRamp dryFadeOut{1.0f / 441.0f, 0.0f, 0.0f, true};
+    std::atomic<bool> bypassActive{false};
+    std::atomic<bool> fullyBypassed{false};
 
     double guiScale = 1.0;
     float brightness = 0.0f;
@@ -91,16 +91,16 @@ public:
     double lastReloadSampleRate = 22050.123;
     int lastReloadBlockSize = 542;
     juce::AudioBuffer<float> stereoBuffer;
-    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> parametersChanged{false};
     int guiRefreshIntervalMs = 55;
     bool leftHandedMouse = false;
     bool accelerateGui = false;
-    std::atomic<int> stateCounter { 0 };
+    std::atomic<int> stateCounter{0};
     GlobalSettings globalSettings;
     AtomicRandom random;
 
 private:
-    std::atomic<std::uint32_t> bypassSwitchCount { 0 };
+    std::atomic<std::uint32_t> bypassSwitchCount{0};
 
     mutable juce::CriticalSection sharedTextLock;
     juce::String currentPresetName;

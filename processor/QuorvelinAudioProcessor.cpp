@@ -6,17 +6,14 @@ namespace
 {
 constexpr int parameterVersion = 1;
 
-juce::ParameterID pid (const char* name)
-{
-    return juce::ParameterID (name, parameterVersion);
-}
+juce::ParameterID pid (const char* name) { return juce::ParameterID (name, parameterVersion); }
 } // namespace
 
-QuorvelinAudioProcessor::QuorvelinAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      juce::Thread (juce::String (ProductInfo::productName) + "Worker")
+QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    juce::Thread (juce::String (ProductInfo::productName) + "Worker")
 {
     delayBuffer.clear();
     feedbackAmountRamp.setTarget (0.33f);
@@ -55,9 +52,9 @@ void QuorvelinAudioProcessor::createParameters()
     using korvex::UnitType;
 
     const auto listener = [this] (const juce::String& name, float value) { parameterChanged (name, value); };
-    const juce::StringArray offOn { "off", "on" };
-    const std::pair<float, float> unitRange { 0.0f, 1.0f };
-    const std::pair<float, float> gainRange { 0.0f, 4.0f };
+    const juce::StringArray offOn{"off", "on"};
+    const std::pair<float, float> unitRange{0.0f, 1.0f};
+    const std::pair<float, float> gainRange{0.0f, 4.0f};
 
     auto add = [this] (auto* parameter)
     {
@@ -65,21 +62,24 @@ void QuorvelinAudioProcessor::createParameters()
         return parameter;
     };
 
-    modeParameter = add (new KorvexParameterBool (pid ("Mode"), 0, false, listener, { "Mode I", "Mode II" }));
-    bandwidthParameter = add (new KorvexParameterFloat (pid ("Bandwidth"), 1, listener, UnitType::percent, false, 0.5f, unitRange));
+    modeParameter = add (new KorvexParameterBool (pid ("Mode"), 0, false, listener, {"Mode I", "Mode II"}));
+    bandwidthParameter =
+        add (new KorvexParameterFloat (pid ("Bandwidth"), 1, listener, UnitType::percent, false, 0.5f, unitRange));
     driveParameter = add (new KorvexParameterFloat (pid ("Drive"), 2, listener, UnitType::percent, false, 0.5f, unitRange));
-    feedbackTimeParameter = add (new KorvexParameterFloat (pid ("Feedback Time"), 3, 0.5f,
-                                                           juce::NormalisableRange<float> (0.0f, 1.0f),
-                                                           [] (float v, float, int) { return feedbackTimeToText (v); },
-                                                           feedbackTimeFromText, listener, false));
-    feedbackAmountParameter = add (new KorvexParameterFloat (pid ("Feedback Amount"), 4, listener, UnitType::percent, false, 0.5f, unitRange));
+    feedbackTimeParameter = add (new KorvexParameterFloat (
+        pid ("Feedback Time"), 3, 0.5f, juce::NormalisableRange<float> (0.0f, 1.0f),
+        [] (float v, float, int) { return feedbackTimeToText (v); }, feedbackTimeFromText, listener, false));
+    feedbackAmountParameter =
+        add (new KorvexParameterFloat (pid ("Feedback Amount"), 4, listener, UnitType::percent, false, 0.5f, unitRange));
     noiseTriggerParameter = add (new KorvexParameterBool (pid ("Noise Trigger"), 5, false, listener, offOn));
-    noiseLevelParameter = add (new KorvexParameterFloat (pid ("Noise Level"), 6, listener, UnitType::percent, false, 0.5f, unitRange));
+    noiseLevelParameter =
+        add (new KorvexParameterFloat (pid ("Noise Level"), 6, listener, UnitType::percent, false, 0.5f, unitRange));
     inputParameter = add (new KorvexParameterFloat (pid ("Input"), 7, listener, UnitType::gain, false, 0.5f, gainRange));
     outputParameter = add (new KorvexParameterFloat (pid ("Output"), 8, listener, UnitType::gain, false, 0.5f, gainRange));
     mixParameter = add (new KorvexParameterFloat (pid ("Mix"), 9, listener, UnitType::percent, false, 0.5f, unitRange));
     bypassParameter = add (new KorvexParameterBool (pid ("Bypass"), 10, false, listener, offOn));
-    noiseSourceParameter = add (new KorvexParameterFloat (pid ("Noise Source"), 11, listener, UnitType::percent, false, 0.5f, unitRange));
+    noiseSourceParameter =
+        add (new KorvexParameterFloat (pid ("Noise Source"), 11, listener, UnitType::percent, false, 0.5f, unitRange));
     noiseEnvelopeParameter = add (new KorvexParameterBool (pid ("Noise Envelope"), 12, false, listener, offOn));
     limiterParameter = add (new KorvexParameterBool (pid ("Limiter"), 13, false, listener, offOn));
 }
@@ -122,7 +122,7 @@ void QuorvelinAudioProcessor::parameterChanged (const juce::String& name, float 
         noiseTriggerOn = on;
         handlePlaying = on;
 
-        if (! on)
+        if (!on)
         {
             // The next switch-on plays the following handle sound, from its start.
             advanceHandleIndex();
@@ -172,7 +172,7 @@ void QuorvelinAudioProcessor::advanceHandleIndex() noexcept
     do
     {
         next = current >= numHandleSounds - 1 ? 0 : current + 1;
-    } while (! handleIndex.compare_exchange_weak (current, next));
+    } while (!handleIndex.compare_exchange_weak (current, next));
 }
 
 void QuorvelinAudioProcessor::setBypassed (bool shouldBypass)
@@ -201,10 +201,7 @@ float QuorvelinAudioProcessor::feedbackTimeFromText (const juce::String& text)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 //==============================================================================
 const juce::String QuorvelinAudioProcessor::getName() const { return KorvexProcessor::getName(); }
@@ -223,7 +220,4 @@ void QuorvelinAudioProcessor::run() {}
 void QuorvelinAudioProcessor::timerCallback (int) {}
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QuorvelinAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuorvelinAudioProcessor(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LinearRamp.h"
 #include "dsp/ConvolverEngine.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Playback.h"
@@ -9,7 +10,6 @@
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
-#include "processor/LinearRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,9 +25,7 @@
     (editor gestures). Everything they write that the audio thread reads is a
     ramp (relaxed atomics) or an atomic flag, so the audio thread never waits.
 */
-class QuorvelinAudioProcessor : public KorvexProcessor,
-                                public juce::MultiTimer,
-                                public juce::Thread
+class QuorvelinAudioProcessor : public KorvexProcessor, public juce::MultiTimer, public juce::Thread
 {
 public:
     QuorvelinAudioProcessor();
@@ -111,22 +109,22 @@ public:
     korvex::KorvexParameterBool* bypassParameter = nullptr;
 
     /** Raised when bypass is switched on; consumed by the fully bypassed path. */
-    std::atomic<bool> pendingReset { false };
+    std::atomic<bool> pendingReset{false};
 
     // The echo: a single-tap delay line (1 to 100 ms) behind a high-pass filter.
     double delaySampleRate = 44100.0;
     int delayLength = 192100;
     int delayWriteIndex = 0;
     double delayReadPosition = 0.0;
-    juce::AudioBuffer<float> delayBuffer { 2, 192100 };
+    juce::AudioBuffer<float> delayBuffer{2, 192100};
     LinearRamp feedbackTimeRamp;
     LinearRamp feedbackAmountRamp;
 
     // Drive: x + k * tanh (d * x), then the compressor.
     LinearRamp driveRamp;
-    std::atomic<float> driveMaximum { 24.0f };
+    std::atomic<float> driveMaximum{24.0f};
     float driveSaturationMix = 0.2f;
-    std::atomic<float> driveAmount { 1.0f };
+    std::atomic<float> driveAmount{1.0f};
     chunkware_simple::SimpleComp compressor;
     juce::HeapBlock<double> compressorScratch; // one value per sample of the largest block
 
@@ -139,17 +137,17 @@ public:
 
     /** Index 0 holds the "Mode I" response, index 1 the "Mode II" one. */
     std::array<korvex::ConvolverEngine, 2> engines;
-    GainRamp modeFadeIn { 0.01f, 1.0f, 0.0f, false };
-    GainRamp modeFadeOut { 0.01f, 1.0f, 0.0f, false };
+    GainRamp modeFadeIn{0.01f, 1.0f, 0.0f, false};
+    GainRamp modeFadeOut{0.01f, 1.0f, 0.0f, false};
     int modeFadeState = 0; // 0 idle, 1 fading the old engine out, 2 fading the new one in
     int activeEngine = 0;
     int wantedEngine = 0;
 
-    std::atomic<double> handleRandomOffset { 0.0 };
-    std::atomic<int> handleIndex { 0 };
-    std::atomic<bool> handlePlaying { false };
-    std::atomic<bool> noiseTriggerOn { false };
-    std::atomic<bool> noiseEnvelopeOn { false };
+    std::atomic<double> handleRandomOffset{0.0};
+    std::atomic<int> handleIndex{0};
+    std::atomic<bool> handlePlaying{false};
+    std::atomic<bool> noiseTriggerOn{false};
+    std::atomic<bool> noiseEnvelopeOn{false};
 
     EnvelopeFollower noiseFollower;
     korvex::Playback noisePlayer;
@@ -158,15 +156,15 @@ public:
     StateVariableFilter lowPassFilter, highPassFilter, echoFilter;
 
     /** Sum the output to mono ("Mono" in the state; the options menu toggles it). */
-    std::atomic<bool> monoSum { false };
+    std::atomic<bool> monoSum{false};
 
     std::array<WavetableLfo, 3> howlTones;
 
     static constexpr int numHandleSounds = 13;
-    static constexpr std::array<float, 3> howlFrequencies { 880.0f, 1740.0f, 2600.0f };
+    static constexpr std::array<float, 3> howlFrequencies{880.0f, 1740.0f, 2600.0f};
 
 private:
-    std::atomic<int> resourceLoadCount { 0 };
+    std::atomic<int> resourceLoadCount{0};
 
     /** Restores a stable state after a block produced something non-finite. */
     void recoverFromNonFiniteOutput() noexcept;

@@ -1,6 +1,5 @@
 #include "processor/QuorvelinAudioProcessor.h"
-
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {
@@ -8,9 +7,9 @@ namespace
 // no fades beyond the convolver's own, no filters, no pitch change.
 void loadHornResponse (korvex::ConvolverEngine& engine, const char* data, int size, double rate, int blockSize)
 {
-    engine.loadImpulseResponseFromMemory (data, static_cast<std::uint64_t> (size), 0, false, rate, static_cast<double> (blockSize),
-                                          1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, false, false, false, 0, 20000.0f,
-                                          0.70710677f, false, 100, 20000.0f);
+    engine.loadImpulseResponseFromMemory (data, static_cast<std::uint64_t> (size), 0, false, rate,
+                                          static_cast<double> (blockSize), 1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f,
+                                          false, false, false, 0, 20000.0f, 0.70710677f, false, 100, 20000.0f);
 }
 
 struct Recording
@@ -19,21 +18,21 @@ struct Recording
     int size;
 };
 
-const std::array<Recording, 13> handleRecordings { {
-    { EmbeddedResources::handle1_ogg, EmbeddedResources::handle1_oggSize },
-    { EmbeddedResources::handle2_ogg, EmbeddedResources::handle2_oggSize },
-    { EmbeddedResources::handle3_ogg, EmbeddedResources::handle3_oggSize },
-    { EmbeddedResources::handle4_ogg, EmbeddedResources::handle4_oggSize },
-    { EmbeddedResources::handle5_ogg, EmbeddedResources::handle5_oggSize },
-    { EmbeddedResources::handle6_ogg, EmbeddedResources::handle6_oggSize },
-    { EmbeddedResources::handle7_ogg, EmbeddedResources::handle7_oggSize },
-    { EmbeddedResources::handle8_ogg, EmbeddedResources::handle8_oggSize },
-    { EmbeddedResources::handle9_ogg, EmbeddedResources::handle9_oggSize },
-    { EmbeddedResources::handle10_ogg, EmbeddedResources::handle10_oggSize },
-    { EmbeddedResources::handle11_ogg, EmbeddedResources::handle11_oggSize },
-    { EmbeddedResources::handle12_ogg, EmbeddedResources::handle12_oggSize },
-    { EmbeddedResources::handle13_ogg, EmbeddedResources::handle13_oggSize },
-} };
+const std::array<Recording, 13> handleRecordings{{
+    {EmbeddedResources::handle1_ogg, EmbeddedResources::handle1_oggSize},
+    {EmbeddedResources::handle2_ogg, EmbeddedResources::handle2_oggSize},
+    {EmbeddedResources::handle3_ogg, EmbeddedResources::handle3_oggSize},
+    {EmbeddedResources::handle4_ogg, EmbeddedResources::handle4_oggSize},
+    {EmbeddedResources::handle5_ogg, EmbeddedResources::handle5_oggSize},
+    {EmbeddedResources::handle6_ogg, EmbeddedResources::handle6_oggSize},
+    {EmbeddedResources::handle7_ogg, EmbeddedResources::handle7_oggSize},
+    {EmbeddedResources::handle8_ogg, EmbeddedResources::handle8_oggSize},
+    {EmbeddedResources::handle9_ogg, EmbeddedResources::handle9_oggSize},
+    {EmbeddedResources::handle10_ogg, EmbeddedResources::handle10_oggSize},
+    {EmbeddedResources::handle11_ogg, EmbeddedResources::handle11_oggSize},
+    {EmbeddedResources::handle12_ogg, EmbeddedResources::handle12_oggSize},
+    {EmbeddedResources::handle13_ogg, EmbeddedResources::handle13_oggSize},
+}};
 } // namespace
 
 void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -53,14 +52,14 @@ void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
             b->resetRamps (rate);
     }
 
-    for (auto* ramp : { &wetFadeIn, &dryFadeIn })
+    for (auto* ramp : {&wetFadeIn, &dryFadeIn})
     {
         ramp->setFalling (false);
         ramp->setValue (1.0f);
         ramp->setLength (0.02f, rate);
     }
 
-    for (auto* ramp : { &wetFadeOut, &dryFadeOut })
+    for (auto* ramp : {&wetFadeOut, &dryFadeOut})
     {
         ramp->setFalling (true);
         ramp->setValue (ramp->getFloor());
@@ -77,10 +76,10 @@ void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
     modeFadeIn.setLength (0.06f, rate);
     modeFadeOut.setLength (0.06f, rate);
 
-    for (auto* ramp : { &noiseLevelRamp, &howlRamp, &handleMixRamp, &noiseMixRamp })
+    for (auto* ramp : {&noiseLevelRamp, &howlRamp, &handleMixRamp, &noiseMixRamp})
         ramp->reset (rate, 0.01);
 
-    for (auto* filter : { &lowPassFilter, &highPassFilter, &echoFilter })
+    for (auto* filter : {&lowPassFilter, &highPassFilter, &echoFilter})
         filter->setSampleRate (rate);
     echoFilter.setCutoff (1000.0f);
 
@@ -146,9 +145,10 @@ void QuorvelinAudioProcessor::reloadResources()
         // The noise is decoded by its player's own thread; the data stays in the module.
         noisePlayer.setSampleRate (currentSampleRate);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
-            new juce::MemoryInputStream (EmbeddedResources::noise_wav, static_cast<size_t> (EmbeddedResources::noise_wavSize), false),
-            true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (EmbeddedResources::noise_wav,
+                                                              static_cast<size_t> (EmbeddedResources::noise_wavSize), false),
+                                 true));
         noisePlayer.setReader (std::move (reader));
         noisePlayer.setLooping (true);
         noisePlayer.requestStart();
@@ -163,7 +163,7 @@ void QuorvelinAudioProcessor::reloadResources()
 
 void QuorvelinAudioProcessor::resizeWorkBuffers (int numSamples)
 {
-    for (auto* buffer : { &stereoBuffer, &dryBuffer, &echoBuffer, &wetBuffer })
+    for (auto* buffer : {&stereoBuffer, &dryBuffer, &echoBuffer, &wetBuffer})
         if (buffer->getNumChannels() != 2 || buffer->getNumSamples() != numSamples)
             buffer->setSize (2, numSamples, false, false, true);
 }
@@ -178,14 +178,11 @@ void QuorvelinAudioProcessor::updateFilters()
     lowPassFilter.setResonance (std::exp (-1.3862944f - 1.609438f * n));
 }
 
-void QuorvelinAudioProcessor::reset()
-{
-    resetSignalState();
-}
+void QuorvelinAudioProcessor::reset() { resetSignalState(); }
 
 void QuorvelinAudioProcessor::resetSignalState()
 {
-    if (! delayBuffer.hasBeenCleared())
+    if (!delayBuffer.hasBeenCleared())
         delayBuffer.clear();
 
     if (activeEngine != -1)
@@ -194,12 +191,10 @@ void QuorvelinAudioProcessor::resetSignalState()
     modeFadeIn.restart();
     modeFadeState = 2;
 
-    for (auto* filter : { &lowPassFilter, &highPassFilter, &echoFilter })
+    for (auto* filter : {&lowPassFilter, &highPassFilter, &echoFilter})
         filter->reset (true);
 
     howlFollower.reset();
 }
 
-void QuorvelinAudioProcessor::releaseResources()
-{
-}
+void QuorvelinAudioProcessor::releaseResources() {}

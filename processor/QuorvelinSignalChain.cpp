@@ -1,6 +1,5 @@
-#include "processor/QuorvelinAudioProcessor.h"
-
 #include "processor/BufferHelpers.h"
+#include "processor/QuorvelinAudioProcessor.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,7 +24,7 @@ inline double fastTanh (double y) noexcept
 
 inline float sanitise (float x) noexcept
 {
-    if (! std::isfinite (x))
+    if (!std::isfinite (x))
         return 0.0f;
     return juce::jlimit (-inputLimit, inputLimit, x);
 }
@@ -122,7 +121,7 @@ void QuorvelinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const bool stereo = numIn == 2 && numOut == 2;
     const bool monoIn = numIn == 1 && (numOut == 1 || numOut == 2);
 
-    if (! (stereo || monoIn))
+    if (!(stereo || monoIn))
         return;
 
     // Hosts may send more than they announced at preparation: the block is
@@ -140,7 +139,7 @@ void QuorvelinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
         if (stereo)
         {
-            float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+            float* channels[2] = {buffer.getWritePointer (0, start), buffer.getWritePointer (1, start)};
             juce::AudioBuffer<float> chunk (channels, 2, count);
             processAudio (chunk, count);
         }
@@ -205,8 +204,10 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         const float d = driveRamp.getNextValue();
         if (d > 0.0f)
         {
-            left[i] = static_cast<float> (static_cast<double> (left[i]) + saturationMix * fastTanh (static_cast<double> (d * left[i])));
-            right[i] = static_cast<float> (static_cast<double> (right[i]) + saturationMix * fastTanh (static_cast<double> (d * right[i])));
+            left[i] =
+                static_cast<float> (static_cast<double> (left[i]) + saturationMix * fastTanh (static_cast<double> (d * left[i])));
+            right[i] = static_cast<float> (static_cast<double> (right[i]) +
+                                           saturationMix * fastTanh (static_cast<double> (d * right[i])));
         }
     }
     compressor.processBlock (left, right, n, compressorScratch.get());
@@ -254,7 +255,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     // 6. A single-tap echo: the line is written before the echo is added, so
     // nothing recirculates, and the echo of the whole block can be read first
     // and then filtered and added.
-    if (! echoBuffer.hasBeenCleared())
+    if (!echoBuffer.hasBeenCleared())
         echoBuffer.clear();
     {
         float* line0 = delayBuffer.getWritePointer (0);
@@ -319,8 +320,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     {
         for (int i = 0; i < n; ++i)
         {
-            const auto e = static_cast<float> (static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7
-                                               * static_cast<double> (howl));
+            const auto e = static_cast<float> (static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 *
+                                               static_cast<double> (howl));
             for (auto& tone : howlTones)
             {
                 const float t = tone.getNextValue (0) * e;
@@ -347,7 +348,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     else if (modeFadeState == 2)
         modeFadeIn.apply (wetBuffer, n);
 
-    if (! wetBuffer.hasBeenCleared())
+    if (!wetBuffer.hasBeenCleared())
         wetBuffer.applyGain (0, n, 0.195f);
 
     if (n > 0)
@@ -423,14 +424,14 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             addStereo (buffer, dryBuffer, n);
         }
     }
-    else if (! (wetFadeIn.isFinished() && dryFadeOut.isFinished()))
+    else if (!(wetFadeIn.isFinished() && dryFadeOut.isFinished()))
     {
         wetFadeIn.apply (buffer, n);
         dryFadeOut.apply (dryBuffer, n);
         addStereo (buffer, dryBuffer, n);
     }
 
-    if (! allFinite (buffer, 2, n))
+    if (!allFinite (buffer, 2, n))
     {
         buffer.clear (0, n);
         recoverFromNonFiniteOutput();
@@ -491,7 +492,7 @@ void QuorvelinAudioProcessor::recoverFromNonFiniteOutput() noexcept
     delayBuffer.clear();
     for (auto& engine : engines)
         engine.clearState();
-    for (auto* filter : { &lowPassFilter, &highPassFilter, &echoFilter })
+    for (auto* filter : {&lowPassFilter, &highPassFilter, &echoFilter})
         filter->reset (true);
     howlFollower.reset();
     noiseFollower.reset();

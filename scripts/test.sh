@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+# Formatting and the include layers are checked before anything is built.
+./scripts/check-sources.sh
 ./scripts/build.sh
 
 build_dir="${QUORVELIN_BUILD_DIR:-build}"

@@ -1,7 +1,6 @@
 // The developer host program, run as a user would run it.
 
 #include "HostTestSupport.h"
-
 #include "host/WavIO.h"
 #include "support/TestHelpers.h"
 
@@ -15,12 +14,12 @@ struct Run
 
 Run runHost (const juce::StringArray& arguments)
 {
-    juce::StringArray command { QUORVELIN_HOST_PROGRAM };
+    juce::StringArray command{QUORVELIN_HOST_PROGRAM};
     command.addArray (arguments);
 
     juce::ChildProcess process;
     Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
 
     run.output = process.readAllProcessOutput();
@@ -32,7 +31,7 @@ Run runHost (const juce::StringArray& arguments)
 
 TEST (HostProgram, InfoPrintsIdentityAndParameters)
 {
-    const auto run = runHost ({ "info", host_tests::bundle().getFullPathName() });
+    const auto run = runHost ({"info", host_tests::bundle().getFullPathName()});
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("name: Quorvelin"));
     EXPECT_TRUE (run.output.contains ("vendor: Zembrolith"));
@@ -50,8 +49,8 @@ TEST (HostProgram, RendersAFileAndMovesStateThroughFiles)
     juce::String error;
     ASSERT_TRUE (hostkit::writeWavFile (in, testing_support::makeSine (1, 22050, 440.0, 44100.0, 0.5f), 44100.0, error)) << error;
 
-    auto run = runHost ({ "render", host_tests::bundle().getFullPathName(), in.getFullPathName(), out.getFullPathName(), "--block",
-                          "100", "--outputs", "2", "--set", "9=0.25", "--save-state", stateFile.getFullPathName() });
+    auto run = runHost ({"render", host_tests::bundle().getFullPathName(), in.getFullPathName(), out.getFullPathName(), "--block",
+                         "100", "--outputs", "2", "--set", "9=0.25", "--save-state", stateFile.getFullPathName()});
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     hostkit::AudioFile rendered;
@@ -70,8 +69,8 @@ TEST (HostProgram, RendersAFileAndMovesStateThroughFiles)
     host->setState (state);
     EXPECT_NEAR (host->getParameters()[9].value, 0.25f, 1.0e-6f);
 
-    run = runHost ({ "render", host_tests::bundle().getFullPathName(), in.getFullPathName(), out.getFullPathName(), "--load-state",
-                     stateFile.getFullPathName() });
+    run = runHost ({"render", host_tests::bundle().getFullPathName(), in.getFullPathName(), out.getFullPathName(), "--load-state",
+                    stateFile.getFullPathName()});
     EXPECT_EQ (run.exitCode, 0) << run.output;
 }
 
@@ -80,9 +79,9 @@ TEST (HostProgram, ReportsErrorsWithoutCrashing)
     testing_support::TemporaryFolder temp;
     const auto missing = temp.get().getChildFile ("missing.wav");
 
-    EXPECT_NE (runHost ({ "info", temp.get().getChildFile ("nothing.vst3").getFullPathName() }).exitCode, 0);
-    EXPECT_NE (runHost ({ "render", host_tests::bundle().getFullPathName(), missing.getFullPathName(),
-                          temp.get().getChildFile ("o.wav").getFullPathName() })
+    EXPECT_NE (runHost ({"info", temp.get().getChildFile ("nothing.vst3").getFullPathName()}).exitCode, 0);
+    EXPECT_NE (runHost ({"render", host_tests::bundle().getFullPathName(), missing.getFullPathName(),
+                         temp.get().getChildFile ("o.wav").getFullPathName()})
                    .exitCode,
                0);
     EXPECT_EQ (runHost ({}).exitCode, 2);

@@ -2,14 +2,12 @@
 // bus layouts, programs and processing.
 
 #include "HostTestSupport.h"
-
 #include "support/TestHelpers.h"
 
+#include <dlfcn.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
-
-#include <dlfcn.h>
 
 using namespace host_tests;
 
@@ -50,13 +48,14 @@ std::vector<ClassInfo> listFactoryClasses (std::string& error)
     if (auto* factory = getFactory())
     {
         Steinberg::IPluginFactory2* factory2 = nullptr;
-        if (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)) == Steinberg::kResultOk)
+        if (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)) ==
+            Steinberg::kResultOk)
         {
             for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
             {
-                Steinberg::PClassInfo2 info {};
+                Steinberg::PClassInfo2 info{};
                 if (factory2->getClassInfo2 (i, &info) == Steinberg::kResultOk)
-                    result.push_back ({ info.category, info.name, info.vendor, info.version, info.subCategories, info.sdkVersion });
+                    result.push_back ({info.category, info.name, info.vendor, info.version, info.subCategories, info.sdkVersion});
             }
             factory2->release();
         }
@@ -118,11 +117,13 @@ TEST (Module, ParametersAsTheHostSeesThem)
     };
 
     const Expected expected[] = {
-        { "Mode", "Mode I", true },         { "Bandwidth", "50%", false },   { "Drive", "50%", false },
-        { "Feedback Time", "50ms", false }, { "Feedback Amount", "50%", false }, { "Noise Trigger", "off", true },
-        { "Noise Level", "50%", false },    { "Input", "0.0 dB", false },     { "Output", "0.0 dB", false },
-        { "Mix", "50%", false },            { "Bypass", "off", true },        { "Noise Source", "50%", false },
-        { "Noise Envelope", "off", true },  { "Limiter", "off", true },
+        {"Mode", "Mode I", true},          {"Bandwidth", "50%", false},
+        {"Drive", "50%", false},           {"Feedback Time", "50ms", false},
+        {"Feedback Amount", "50%", false}, {"Noise Trigger", "off", true},
+        {"Noise Level", "50%", false},     {"Input", "0.0 dB", false},
+        {"Output", "0.0 dB", false},       {"Mix", "50%", false},
+        {"Bypass", "off", true},           {"Noise Source", "50%", false},
+        {"Noise Envelope", "off", true},   {"Limiter", "off", true},
     };
 
     const auto parameters = host->getParameters();
@@ -171,16 +172,18 @@ TEST (Module, OneNamedProgram)
     auto* component = finder.component;
     ASSERT_NE (component, nullptr);
     Steinberg::Vst::IUnitInfo* units = nullptr;
-    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), Steinberg::kResultOk);
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
 
     ASSERT_EQ (units->getProgramListCount(), 1);
-    Steinberg::Vst::ProgramListInfo list {};
+    Steinberg::Vst::ProgramListInfo list{};
     ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
     EXPECT_EQ (list.programCount, 1);
 
-    Steinberg::Vst::String128 name {};
+    Steinberg::Vst::String128 name{};
     ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
     units->release();
 }
 
@@ -192,8 +195,8 @@ TEST (Module, BusLayoutsAcceptedAndRefused)
         bool accepted;
     };
 
-    for (const auto c : { Case { 1, 1, true }, Case { 1, 2, true }, Case { 2, 2, true }, Case { 2, 1, false }, Case { 6, 6, false },
-                          Case { 2, 6, false } })
+    for (const auto c :
+         {Case{1, 1, true}, Case{1, 2, true}, Case{2, 2, true}, Case{2, 1, false}, Case{6, 6, false}, Case{2, 6, false}})
     {
         auto host = loadPlugin();
         ASSERT_NE (host, nullptr);
@@ -205,13 +208,13 @@ TEST (Module, ProcessesEveryLayoutWithFiniteOutput)
 {
     const auto input = testing_support::makeNoise (2, 48000, 0.5f, 11);
 
-    for (const auto& layout : { std::pair<int, int> { 1, 1 }, { 1, 2 }, { 2, 2 } })
+    for (const auto& layout : {std::pair<int, int>{1, 1}, {1, 2}, {2, 2}})
     {
         auto host = loadPlugin();
         ASSERT_NE (host, nullptr);
         ASSERT_TRUE (host->setLayout (layout.first, layout.second));
         host->prepare (48000.0, 256);
-        const auto output = host->renderWithBlockSizes (input, { 256, 1, 17, 200 });
+        const auto output = host->renderWithBlockSizes (input, {256, 1, 17, 200});
         EXPECT_EQ (output.getNumChannels(), layout.second);
         EXPECT_EQ (output.getNumSamples(), input.getNumSamples());
         EXPECT_TRUE (testing_support::allFinite (output));
@@ -223,8 +226,8 @@ TEST (Module, StateRoundTripRestoresEveryParameter)
     auto first = loadPlugin();
     ASSERT_NE (first, nullptr);
 
-    const std::vector<std::pair<int, float>> changes { { 0, 1.0f }, { 1, 0.2f }, { 2, 0.9f }, { 3, 0.05f }, { 4, 0.7f },
-                                                       { 7, 0.3f }, { 8, 0.8f }, { 9, 1.0f }, { 13, 1.0f } };
+    const std::vector<std::pair<int, float>> changes{{0, 1.0f}, {1, 0.2f}, {2, 0.9f}, {3, 0.05f}, {4, 0.7f},
+                                                     {7, 0.3f}, {8, 0.8f}, {9, 1.0f}, {13, 1.0f}};
     for (const auto& [index, value] : changes)
         ASSERT_TRUE (first->setParameter (index, value));
 

@@ -2,7 +2,6 @@
 // three channel layouts, from the spoken test phrase.
 
 #include "HostTestSupport.h"
-
 #include "host/WavIO.h"
 #include "support/TestHelpers.h"
 
@@ -59,7 +58,7 @@ TEST (SoundThroughHost, SpeechBecomesALoudHailerInEveryLayout)
 {
     const auto speech = loadSpeech();
 
-    for (const auto& layout : { std::pair<int, int> { 1, 1 }, { 1, 2 }, { 2, 2 } })
+    for (const auto& layout : {std::pair<int, int>{1, 1}, {1, 2}, {2, 2}})
     {
         auto host = host_tests::loadPlugin (rate, 256);
         ASSERT_NE (host, nullptr);

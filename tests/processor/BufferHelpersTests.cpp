@@ -1,5 +1,4 @@
 #include "processor/BufferHelpers.h"
-
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +26,7 @@ TEST (BufferHelpers, StereoAndMonoMovesTouchOnlyTheirChannelsAndSamples)
     addStereo (added, src, 5);
     EXPECT_EQ (added.getSample (0, 4), 0.0f + 4 + 1000.0f + 4);
     EXPECT_EQ (added.getSample (1, 4), 104.0f + 1104.0f);
-    EXPECT_EQ (added.getSample (0, 5), 5.0f); // beyond n
+    EXPECT_EQ (added.getSample (0, 5), 5.0f);   // beyond n
     EXPECT_EQ (added.getSample (2, 0), 200.0f); // third channel untouched
 
     auto mono = dst;
@@ -102,7 +101,7 @@ TEST (MakeTrimmedFadedCopy, ExponentialFadesAreMonotonicAndEndOnZero)
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (src.getWritePointer (c), 1.0f, 200);
 
-    for (float curve : { 0.0f, 0.2f, 0.8f, 1.0f })
+    for (float curve : {0.0f, 0.2f, 0.8f, 1.0f})
     {
         const auto faded = makeTrimmedFadedCopy (src, 0.0f, 1.0f, 0.5f, curve, 0.5f, curve);
         EXPECT_EQ (faded.getSample (0, 0), 0.0f) << curve;
@@ -125,8 +124,8 @@ TEST (MakeTrimmedFadedCopy, OutOfRangeArgumentsStayInsideTheBuffer)
         float start, end, fadeIn, inCurve, fadeOut, outCurve;
     };
 
-    for (const auto c : { Case { -1.0f, 2.0f, 3.0f, 7.0f, 2.0f, -4.0f }, Case { nan, nan, nan, nan, nan, nan },
-                          Case { 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f } })
+    for (const auto c : {Case{-1.0f, 2.0f, 3.0f, 7.0f, 2.0f, -4.0f}, Case{nan, nan, nan, nan, nan, nan},
+                         Case{0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}})
     {
         const auto copy = makeTrimmedFadedCopy (src, c.start, c.end, c.fadeIn, c.inCurve, c.fadeOut, c.outCurve);
         EXPECT_GE (copy.getNumSamples(), 1);

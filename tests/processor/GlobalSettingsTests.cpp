@@ -1,5 +1,4 @@
 #include "processor/GlobalSettings.h"
-
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +45,7 @@ private:
 struct SettingsFixture : public ::testing::Test
 {
     TemporaryFolder temp;
-    ScopedDataHome home { temp.get().getFullPathName() };
+    ScopedDataHome home{temp.get().getFullPathName()};
     juce::File dataHome = temp.get().getChildFile ("Zembrolith");
     juce::File productFile = dataHome.getChildFile ("Settings/Quorvelin.zbs");
     juce::File makerFile = dataHome.getChildFile ("Settings/Zembrolith.zbs");
@@ -145,7 +144,8 @@ TEST_F (SettingsFixture, ValuesRoundTripThroughTheFile)
 TEST_F (SettingsFixture, SortedLoadOrdersKeysAndAppendsNewOnes)
 {
     ASSERT_TRUE (productFile.create());
-    ASSERT_TRUE (productFile.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS Zeta=\"1\" alpha=\"2\" Beta=\"3\"><child/></Quorvelin_GLOBAL_SETTINGS>"));
+    ASSERT_TRUE (productFile.replaceWithText (
+        "<Quorvelin_GLOBAL_SETTINGS Zeta=\"1\" alpha=\"2\" Beta=\"3\"><child/></Quorvelin_GLOBAL_SETTINGS>"));
 
     GlobalSettings settings;
     auto* doc = settings.loadProductSettings (true);
@@ -181,24 +181,24 @@ TEST_F (SettingsFixture, UnreadableFilesGiveDefaultsAndAreReplacedOnSave)
     };
 
     const Case cases[] = {
-        { "empty", [] (const juce::File& f) { f.replaceWithText (""); } },
-        { "malformed", [] (const juce::File& f) { f.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"><a></b>"); } },
-        { "not xml", [] (const juce::File& f) { f.replaceWithText ("WindowSize = 2"); } },
-        { "binary",
-          [] (const juce::File& f)
-          {
-              juce::MemoryBlock junk (4096);
-              juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
-              f.replaceWithData (junk.getData(), junk.getSize());
-          } },
-        { "huge",
-          [] (const juce::File& f)
-          {
-              // Valid XML, but far larger than any settings file: not read at all.
-              juce::String text ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\" Pad=\"");
-              text << juce::String::repeatedString ("x", static_cast<int> (GlobalSettings::maximumSettingsFileBytes)) << "\"/>";
-              f.replaceWithText (text);
-          } },
+        {"empty", [] (const juce::File& f) { f.replaceWithText (""); }},
+        {"malformed", [] (const juce::File& f) { f.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"><a></b>"); }},
+        {"not xml", [] (const juce::File& f) { f.replaceWithText ("WindowSize = 2"); }},
+        {"binary",
+         [] (const juce::File& f)
+         {
+             juce::MemoryBlock junk (4096);
+             juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
+             f.replaceWithData (junk.getData(), junk.getSize());
+         }},
+        {"huge",
+         [] (const juce::File& f)
+         {
+             // Valid XML, but far larger than any settings file: not read at all.
+             juce::String text ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\" Pad=\"");
+             text << juce::String::repeatedString ("x", static_cast<int> (GlobalSettings::maximumSettingsFileBytes)) << "\"/>";
+             f.replaceWithText (text);
+         }},
     };
 
     for (const auto& c : cases)
@@ -267,11 +267,11 @@ TEST_F (SettingsFixture, HostileNumbersAndMarkupReadAsDefaults)
     };
 
     const Case cases[] = {
-        { "huge exponent", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"1e999999999999\" Count=\"99999999999999999\"/>" },
-        { "infinity", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"inf\" Count=\"-99999999999999999\"/>" },
-        { "processing instruction", "<?xml version=\"1.0\"?><Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"/><?pi x?>text" },
-        { "entity definitions", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><Quorvelin_GLOBAL_SETTINGS WindowSize=\"&e;\"/>" },
-        { "invalid UTF-8", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"\xff\xfe\xc3\"/>" },
+        {"huge exponent", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"1e999999999999\" Count=\"99999999999999999\"/>"},
+        {"infinity", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"inf\" Count=\"-99999999999999999\"/>"},
+        {"processing instruction", "<?xml version=\"1.0\"?><Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"/><?pi x?>text"},
+        {"entity definitions", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><Quorvelin_GLOBAL_SETTINGS WindowSize=\"&e;\"/>"},
+        {"invalid UTF-8", "<Quorvelin_GLOBAL_SETTINGS WindowSize=\"\xff\xfe\xc3\"/>"},
     };
 
     for (const auto& c : cases)

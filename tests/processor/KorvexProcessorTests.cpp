@@ -10,10 +10,10 @@ namespace
 class BareProcessor : public KorvexProcessor
 {
 public:
-    BareProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    BareProcessor() :
+        juce::AudioProcessor (BusesProperties()
+                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
     }
 
@@ -63,8 +63,8 @@ TEST (KorvexProcessor, AcceptsMonoAndStereoLayoutsOnly)
         bool supported;
     };
 
-    const Case cases[] = { { 1, 1, true },  { 1, 2, true },  { 2, 2, true },  { 2, 1, false }, { 0, 2, false },
-                           { 2, 0, false }, { 6, 6, false }, { 2, 6, false }, { -1, 2, false }, { 2, -1, false } };
+    const Case cases[] = {{1, 1, true},  {1, 2, true},  {2, 2, true},  {2, 1, false},  {0, 2, false},
+                          {2, 0, false}, {6, 6, false}, {2, 6, false}, {-1, 2, false}, {2, -1, false}};
 
     BareProcessor p;
     for (const auto& c : cases)
@@ -123,16 +123,17 @@ TEST (KorvexProcessor, AStaleFinishDoesNotMarkFullyBypassed)
 TEST (KorvexProcessor, BypassSwitchedFromAnotherThreadNeverLeavesAStaleMark)
 {
     BareProcessor p;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
-    std::thread host ([&]
-                      {
-                          for (int i = 0; i < 20000; ++i)
-                              p.setBypassed ((i & 1) == 0);
-                          done = true;
-                      });
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                p.setBypassed ((i & 1) == 0);
+            done = true;
+        });
 
-    while (! done)
+    while (!done)
     {
         const auto snapshot = p.getBypassSnapshot();
         if (snapshot.active)
@@ -149,7 +150,7 @@ TEST (KorvexProcessor, SharedTextsAreSetAndReadWhole)
 {
     BareProcessor p;
     p.setCurrentPresetName ("/presets/a.zbp");
-    p.setLockedParameterNames ({ "Drive", "Feedback Time" });
+    p.setLockedParameterNames ({"Drive", "Feedback Time"});
     EXPECT_EQ (p.getCurrentPresetName(), "/presets/a.zbp");
     EXPECT_EQ (p.getLockedParameterNames().joinIntoString ("|"), "Drive|Feedback Time");
 }

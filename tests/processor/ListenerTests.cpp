@@ -18,17 +18,17 @@ TEST (ProcessorListener, DriveAndFeedbackTargets)
     };
 
     const Case cases[] = {
-        { q.driveParameter, 0.0f, &q.driveRamp, 5.0f },
-        { q.driveParameter, 1.0f, &q.driveRamp, 55.0f },
-        { q.driveParameter, 0.5f, &q.driveRamp, 17.5f },
-        { q.feedbackTimeParameter, 0.0f, &q.feedbackTimeRamp, 0.001f },
-        { q.feedbackTimeParameter, 1.0f, &q.feedbackTimeRamp, 0.1f },
-        { q.feedbackTimeParameter, 0.5f, &q.feedbackTimeRamp, 0.0505f },
-        { q.feedbackAmountParameter, 1.0f, &q.feedbackAmountRamp, 1.0f },
-        { q.feedbackAmountParameter, 0.5f, &q.feedbackAmountRamp, 0.25f },
-        { q.feedbackAmountParameter, 0.5f, &q.howlRamp, 0.2f },
-        { q.noiseLevelParameter, 0.5f, &q.noiseLevelRamp, 0.25f },
-        { q.noiseLevelParameter, 0.5f, &q.noisePlayer.getGainRamp(), 0.25f },
+        {q.driveParameter, 0.0f, &q.driveRamp, 5.0f},
+        {q.driveParameter, 1.0f, &q.driveRamp, 55.0f},
+        {q.driveParameter, 0.5f, &q.driveRamp, 17.5f},
+        {q.feedbackTimeParameter, 0.0f, &q.feedbackTimeRamp, 0.001f},
+        {q.feedbackTimeParameter, 1.0f, &q.feedbackTimeRamp, 0.1f},
+        {q.feedbackTimeParameter, 0.5f, &q.feedbackTimeRamp, 0.0505f},
+        {q.feedbackAmountParameter, 1.0f, &q.feedbackAmountRamp, 1.0f},
+        {q.feedbackAmountParameter, 0.5f, &q.feedbackAmountRamp, 0.25f},
+        {q.feedbackAmountParameter, 0.5f, &q.howlRamp, 0.2f},
+        {q.noiseLevelParameter, 0.5f, &q.noiseLevelRamp, 0.25f},
+        {q.noiseLevelParameter, 0.5f, &q.noisePlayer.getGainRamp(), 0.25f},
     };
 
     for (const auto& c : cases)
@@ -44,12 +44,13 @@ TEST (ProcessorListener, HowlToneLevelsStartAboveTwoThirds)
     auto& q = p.processor;
     auto levels = [&q]
     {
-        return std::array<float, 3> { q.howlTones[0].getLevelRamp().getTargetValue(), q.howlTones[1].getLevelRamp().getTargetValue(),
-                                      q.howlTones[2].getLevelRamp().getTargetValue() };
+        return std::array<float, 3>{q.howlTones[0].getLevelRamp().getTargetValue(),
+                                    q.howlTones[1].getLevelRamp().getTargetValue(),
+                                    q.howlTones[2].getLevelRamp().getTargetValue()};
     };
 
     p.set (q.feedbackAmountParameter, 0.65f);
-    EXPECT_EQ (levels(), (std::array<float, 3> { 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (levels(), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
 
     p.set (q.feedbackAmountParameter, 0.66f);
     EXPECT_GT (levels()[0], 0.0f);
@@ -71,7 +72,7 @@ TEST (ProcessorListener, NoiseSourceSharesBetweenNoiseAndHandle)
         float value, noise, handle;
     };
 
-    for (const auto c : { Case { 0.4f, 0.4f, 1.0f }, Case { 0.5f, 1.0f, 0.5f }, Case { 1.0f, 1.0f, 0.0f }, Case { 0.0f, 0.0f, 1.0f } })
+    for (const auto c : {Case{0.4f, 0.4f, 1.0f}, Case{0.5f, 1.0f, 0.5f}, Case{1.0f, 1.0f, 0.0f}, Case{0.0f, 0.0f, 1.0f}})
     {
         p.set (q.noiseSourceParameter, c.value);
         EXPECT_FLOAT_EQ (q.noiseMixRamp.getTargetValue(), c.noise) << c.value;

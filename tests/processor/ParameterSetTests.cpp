@@ -1,5 +1,4 @@
 #include "processor/QuorvelinAudioProcessor.h"
-
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +8,15 @@ namespace
 struct Fixture : public ::testing::Test
 {
     testing_support::TemporaryFolder temp;
-    testing_support::ScopedDataHome home { temp.get().getFullPathName() };
+    testing_support::ScopedDataHome home{temp.get().getFullPathName()};
     QuorvelinAudioProcessor processor;
 };
 } // namespace
 
 TEST_F (Fixture, FourteenParametersInOrderWithIndexIds)
 {
-    const char* names[] = { "Mode",  "Bandwidth", "Drive", "Feedback Time", "Feedback Amount", "Noise Trigger",  "Noise Level",
-                            "Input", "Output",    "Mix",   "Bypass",        "Noise Source",    "Noise Envelope", "Limiter" };
+    const char* names[] = {"Mode",  "Bandwidth", "Drive", "Feedback Time", "Feedback Amount", "Noise Trigger",  "Noise Level",
+                           "Input", "Output",    "Mix",   "Bypass",        "Noise Source",    "Noise Envelope", "Limiter"};
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 14);
 
@@ -47,10 +46,9 @@ TEST_F (Fixture, DefaultsAndTheirTexts)
         const char* text;
     };
 
-    const Case cases[] = { { 0, 0.0f, "Mode I" },  { 1, 0.5f, "50%" },    { 2, 0.5f, "50%" },    { 3, 0.5f, "50ms" }, { 4, 0.5f, "50%" },
-                           { 5, 0.0f, "off" },     { 6, 0.5f, "50%" },    { 7, 0.5f, "0.0 dB" }, { 8, 0.5f, "0.0 dB" },
-                           { 9, 0.5f, "50%" },     { 10, 0.0f, "off" },   { 11, 0.5f, "50%" },   { 12, 0.0f, "off" },
-                           { 13, 0.0f, "off" } };
+    const Case cases[] = {{0, 0.0f, "Mode I"}, {1, 0.5f, "50%"},  {2, 0.5f, "50%"},    {3, 0.5f, "50ms"},   {4, 0.5f, "50%"},
+                          {5, 0.0f, "off"},    {6, 0.5f, "50%"},  {7, 0.5f, "0.0 dB"}, {8, 0.5f, "0.0 dB"}, {9, 0.5f, "50%"},
+                          {10, 0.0f, "off"},   {11, 0.5f, "50%"}, {12, 0.0f, "off"},   {13, 0.0f, "off"}};
 
     for (const auto& c : cases)
     {
@@ -71,8 +69,8 @@ TEST (FeedbackTimeTexts, ShowAndParseMilliseconds)
         const char* text;
     };
 
-    for (const auto c : { Shown { 0.0005f, "0ms" }, Shown { 0.5f, "50ms" }, Shown { 1.0f, "100ms" }, Shown { 1.5f, "100ms" },
-                          Shown { 0.123f, "12ms" } })
+    for (const auto c :
+         {Shown{0.0005f, "0ms"}, Shown{0.5f, "50ms"}, Shown{1.0f, "100ms"}, Shown{1.5f, "100ms"}, Shown{0.123f, "12ms"}})
         EXPECT_EQ (QuorvelinAudioProcessor::feedbackTimeToText (c.value), c.text) << c.value;
 
     EXPECT_FLOAT_EQ (QuorvelinAudioProcessor::feedbackTimeFromText ("250"), 1.0f);

@@ -23,7 +23,7 @@ struct Recorder
     std::vector<Call> calls;
     korvex::ParameterListener listener()
     {
-        return [this] (const juce::String& n, float v) { calls.push_back ({ n, v }); };
+        return [this] (const juce::String& n, float v) { calls.push_back ({n, v}); };
     }
 };
 
@@ -63,7 +63,8 @@ TEST (KorvexParameterFloat, LongNamesAreCutTo50ForTheListener)
 {
     Recorder recorder;
     const juce::String longName = juce::String::repeatedString ("abcdefghij", 6);
-    KorvexParameterFloat p (juce::ParameterID (longName, 1), 0, recorder.listener(), UnitType::percent, false, 0.0f, { 0.0f, 1.0f });
+    KorvexParameterFloat p (juce::ParameterID (longName, 1), 0, recorder.listener(), UnitType::percent, false, 0.0f,
+                            {0.0f, 1.0f});
     ASSERT_FALSE (recorder.calls.empty());
     EXPECT_EQ (recorder.calls[0].name.length(), 50);
 }
@@ -79,27 +80,27 @@ TEST (KorvexParameterFloat, UnitTexts)
     };
 
     const Case cases[] = {
-        { UnitType::percent, 0, 1, 0.999f, "99%" },
-        { UnitType::percent, 0, 1, 0.5f, "50%" },
-        { UnitType::gain, 0, 4, 1.0f, "0.0 dB" },
-        { UnitType::gain, 0, 4, 0.0f, "-inf" },
-        { UnitType::gain, 0, 4, 4.0f, "12.0 dB" },
-        { UnitType::gain, 0, 4, 0.00001f, "-100.0 dB" },
-        { UnitType::decibels, 0.001f, 4, 1.0f, "0.0 dB" },
-        { UnitType::frequency, 20, 20000, 1500.0f, "1.5kHz" },
-        { UnitType::frequency, 20, 20000, 440.7f, "440Hz" },
-        { UnitType::frequency, 0.01f, 20000, 0.05f, "0.050Hz" },
-        { UnitType::frequency, 0.01f, 20000, 5.0f, "5.00Hz" },
-        { UnitType::pan, 0, 0, 0.0f, "Center" },
-        { UnitType::pan, 0, 0, -30.7f, "30L" },
-        { UnitType::pan, 0, 0, 30.7f, "30R" },
-        { UnitType::stereoWidth, 0, 1, 0.5f, "off" },
-        { UnitType::stereoWidth, 0, 1, 0.0f, "mono" },
-        { UnitType::stereoWidth, 0, 1, 1.0f, "wide" },
-        { UnitType::stereoWidth, 0, 1, 0.25f, "25%" },
-        { UnitType::offset, 0, 0, 0.0005f, "off" },
-        { UnitType::offset, 0, 0, 5.5f, "+5" },
-        { UnitType::offset, 0, 0, -5.5f, "-5" },
+        {UnitType::percent, 0, 1, 0.999f, "99%"},
+        {UnitType::percent, 0, 1, 0.5f, "50%"},
+        {UnitType::gain, 0, 4, 1.0f, "0.0 dB"},
+        {UnitType::gain, 0, 4, 0.0f, "-inf"},
+        {UnitType::gain, 0, 4, 4.0f, "12.0 dB"},
+        {UnitType::gain, 0, 4, 0.00001f, "-100.0 dB"},
+        {UnitType::decibels, 0.001f, 4, 1.0f, "0.0 dB"},
+        {UnitType::frequency, 20, 20000, 1500.0f, "1.5kHz"},
+        {UnitType::frequency, 20, 20000, 440.7f, "440Hz"},
+        {UnitType::frequency, 0.01f, 20000, 0.05f, "0.050Hz"},
+        {UnitType::frequency, 0.01f, 20000, 5.0f, "5.00Hz"},
+        {UnitType::pan, 0, 0, 0.0f, "Center"},
+        {UnitType::pan, 0, 0, -30.7f, "30L"},
+        {UnitType::pan, 0, 0, 30.7f, "30R"},
+        {UnitType::stereoWidth, 0, 1, 0.5f, "off"},
+        {UnitType::stereoWidth, 0, 1, 0.0f, "mono"},
+        {UnitType::stereoWidth, 0, 1, 1.0f, "wide"},
+        {UnitType::stereoWidth, 0, 1, 0.25f, "25%"},
+        {UnitType::offset, 0, 0, 0.0005f, "off"},
+        {UnitType::offset, 0, 0, 5.5f, "+5"},
+        {UnitType::offset, 0, 0, -5.5f, "-5"},
     };
 
     for (const auto& c : cases)
@@ -120,16 +121,16 @@ TEST (KorvexParameterFloat, UnitParsing)
     };
 
     const Case cases[] = {
-        { UnitType::percent, 0, 1, "50", 0.5f },
-        { UnitType::gain, 0, 4, "0", 1.0f },
-        { UnitType::gain, 0, 4, "-120", 0.0f },
-        { UnitType::frequency, 20, 20000, "2k", 2000.0f },
-        { UnitType::frequency, 20, 20000, "2K", 2000.0f },
-        { UnitType::frequency, 20, 20000, "300", 300.0f },
-        { UnitType::pan, 0, 0, "20 L", -20.0f },
-        { UnitType::pan, 0, 0, "20", 20.0f },
-        { UnitType::offset, 0, 0, "5", 5.0001f },
-        { UnitType::offset, 0, 0, "-5", -5.0001f },
+        {UnitType::percent, 0, 1, "50", 0.5f},
+        {UnitType::gain, 0, 4, "0", 1.0f},
+        {UnitType::gain, 0, 4, "-120", 0.0f},
+        {UnitType::frequency, 20, 20000, "2k", 2000.0f},
+        {UnitType::frequency, 20, 20000, "2K", 2000.0f},
+        {UnitType::frequency, 20, 20000, "300", 300.0f},
+        {UnitType::pan, 0, 0, "20 L", -20.0f},
+        {UnitType::pan, 0, 0, "20", 20.0f},
+        {UnitType::offset, 0, 0, "5", 5.0001f},
+        {UnitType::offset, 0, 0, "-5", -5.0001f},
     };
 
     for (const auto& c : cases)
@@ -145,9 +146,9 @@ TEST (KorvexParameterFloat, GainRangeHasUnityAtTheCentre)
     const auto& r = p->getNormalisableRange();
     EXPECT_FLOAT_EQ (p->get(), 1.0f);
     EXPECT_FLOAT_EQ (r.convertFrom0to1 (0.25f), 0.25f); // square law below the centre
-    EXPECT_FLOAT_EQ (r.convertFrom0to1 (0.75f), 2.5f); // linear above
+    EXPECT_FLOAT_EQ (r.convertFrom0to1 (0.75f), 2.5f);  // linear above
     EXPECT_FLOAT_EQ (r.convertFrom0to1 (1.0f), 4.0f);
-    for (float p01 : { 0.0f, 0.1f, 0.5f, 0.6f, 1.0f })
+    for (float p01 : {0.0f, 0.1f, 0.5f, 0.6f, 1.0f})
         EXPECT_NEAR (r.convertTo0to1 (r.convertFrom0to1 (p01)), p01, 1.0e-6f);
 
     // Ranges from 1 up are exponential.
@@ -175,8 +176,8 @@ TEST (KorvexParameterFloat, NonFiniteValuesAreRefused)
     auto p = makeFloat (UnitType::percent, 0.0f, 1.0f, 0.3f, recorder.listener());
     recorder.calls.clear();
 
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity() })
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
         p->setValue (bad);
 
     EXPECT_FLOAT_EQ (p->getValue(), 0.3f);
@@ -198,19 +199,19 @@ TEST (KorvexParameterFloat, SameValueTwiceRestartsNoRamp)
 
 TEST (KorvexParameterFloat, FullConstructorWithDefaultTexts)
 {
-    KorvexParameterFloat stepped (juce::ParameterID ("Steps", 1), 3, 0.5f, juce::NormalisableRange<float> (0.0f, 10.0f, 0.25f), {},
-                                  {}, {}, true);
+    KorvexParameterFloat stepped (juce::ParameterID ("Steps", 1), 3, 0.5f, juce::NormalisableRange<float> (0.0f, 10.0f, 0.25f),
+                                  {}, {}, {}, true);
     EXPECT_TRUE (stepped.isMetaParameter());
     EXPECT_EQ (stepped.getText (0.5f, 0), "5.00");
     EXPECT_EQ (stepped.getNumSteps(), 41);
     EXPECT_FLOAT_EQ (stepped.getValueForText ("7.5"), 0.75f);
 
-    KorvexParameterFloat whole (juce::ParameterID ("Whole", 1), 4, 0.0f, juce::NormalisableRange<float> (0.0f, 10.0f, 1.0f), {}, {},
-                                {}, false);
+    KorvexParameterFloat whole (juce::ParameterID ("Whole", 1), 4, 0.0f, juce::NormalisableRange<float> (0.0f, 10.0f, 1.0f), {},
+                                {}, {}, false);
     EXPECT_EQ (whole.getText (0.3f, 0), "3");
 
-    KorvexParameterFloat continuous (juce::ParameterID ("Free", 1), 5, 0.0f, juce::NormalisableRange<float> (0.0f, 1.0f), {}, {}, {},
-                                     false);
+    KorvexParameterFloat continuous (juce::ParameterID ("Free", 1), 5, 0.0f, juce::NormalisableRange<float> (0.0f, 1.0f), {}, {},
+                                     {}, false);
     EXPECT_EQ (continuous.getText (0.5f, 3), "0.5");
     EXPECT_EQ (continuous.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
 }
@@ -219,7 +220,7 @@ TEST (KorvexParameterFloat, FullConstructorWithDefaultTexts)
 TEST (KorvexParameterBool, StoresTheValueAsSetAndReportsIt)
 {
     Recorder recorder;
-    KorvexParameterBool p (juce::ParameterID ("Switch", 1), 5, false, recorder.listener(), { "off", "on" });
+    KorvexParameterBool p (juce::ParameterID ("Switch", 1), 5, false, recorder.listener(), {"off", "on"});
     EXPECT_TRUE (recorder.calls.empty()); // no call at construction
     EXPECT_EQ (p.getParameterID(), "5");
     EXPECT_TRUE (p.isBoolean());
@@ -237,8 +238,8 @@ TEST (KorvexParameterBool, StoresTheValueAsSetAndReportsIt)
 
 TEST (KorvexParameterBool, Parsing)
 {
-    KorvexParameterBool mode (juce::ParameterID ("Mode", 1), 0, false, {}, { "Mode I", "Mode II" });
-    KorvexParameterBool plain (juce::ParameterID ("Plain", 1), 1, true, {}, { "off", "on" });
+    KorvexParameterBool mode (juce::ParameterID ("Mode", 1), 0, false, {}, {"Mode I", "Mode II"});
+    KorvexParameterBool plain (juce::ParameterID ("Plain", 1), 1, true, {}, {"off", "on"});
     EXPECT_FLOAT_EQ (plain.getDefaultValue(), 1.0f);
 
     struct Case
@@ -247,8 +248,8 @@ TEST (KorvexParameterBool, Parsing)
         float value;
     };
 
-    for (const auto c : { Case { "Enabled", 1 }, Case { "YES", 1 }, Case { "2", 1 }, Case { "on", 1 }, Case { "Disabled", 0 },
-                          Case { "abc", 0 }, Case { "off", 0 }, Case { "0", 0 } })
+    for (const auto c : {Case{"Enabled", 1}, Case{"YES", 1}, Case{"2", 1}, Case{"on", 1}, Case{"Disabled", 0}, Case{"abc", 0},
+                         Case{"off", 0}, Case{"0", 0}})
         EXPECT_FLOAT_EQ (plain.getValueForText (c.text), c.value) << c.text;
 
     // Labels with capitals never match a lower-cased text.
@@ -259,7 +260,7 @@ TEST (KorvexParameterBool, Parsing)
 
 TEST (KorvexParameterBool, NonFiniteValuesAreRefused)
 {
-    KorvexParameterBool p (juce::ParameterID ("Switch", 1), 5, true, {}, { "off", "on" });
+    KorvexParameterBool p (juce::ParameterID ("Switch", 1), 5, true, {}, {"off", "on"});
     p.setValue (std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ (p.getValue(), 1.0f);
 }
@@ -267,7 +268,7 @@ TEST (KorvexParameterBool, NonFiniteValuesAreRefused)
 TEST (KorvexParameterChoice, PicksFromItsTexts)
 {
     Recorder recorder;
-    korvex::KorvexParameterChoice p (juce::ParameterID ("Shape", 1), 2, { "sine", "square", "saw" }, 1, recorder.listener());
+    korvex::KorvexParameterChoice p (juce::ParameterID ("Shape", 1), 2, {"sine", "square", "saw"}, 1, recorder.listener());
     EXPECT_EQ (p.getParameterID(), "2");
     EXPECT_EQ (p.getIndex(), 1);
     EXPECT_FLOAT_EQ (p.getDefaultValue(), 0.5f);

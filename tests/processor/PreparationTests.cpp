@@ -49,7 +49,7 @@ TEST (ProcessorPreparation, RampsAndBuffersFollowTheRate)
     EXPECT_EQ (q.inputParameter->valueRamp.getNumSteps(), 960);
     EXPECT_FLOAT_EQ (q.wetFadeIn.getStep(), 1.0f / (0.02f * 96000.0f));
     EXPECT_FLOAT_EQ (q.modeFadeIn.getStep(), 1.0f / (0.06f * 96000.0f));
-    for (auto* buffer : { &q.stereoBuffer, &q.dryBuffer, &q.echoBuffer, &q.wetBuffer })
+    for (auto* buffer : {&q.stereoBuffer, &q.dryBuffer, &q.echoBuffer, &q.wetBuffer})
     {
         EXPECT_EQ (buffer->getNumChannels(), 2);
         EXPECT_EQ (buffer->getNumSamples(), 333);
@@ -67,8 +67,8 @@ TEST (ProcessorPreparation, BandwidthSetsTheBandFilters)
         float bandwidth, highPass, lowPass, highQ, lowQ;
     };
 
-    for (const auto c : { Case { 0.0f, 950.0f, 2000.0f, 0.29f, 0.25f }, Case { 0.5f, 308.2f, 4899.0f, 0.1319f, 0.1118f },
-                          Case { 1.0f, 100.0f, 12000.0f, 0.06f, 0.05f } })
+    for (const auto c : {Case{0.0f, 950.0f, 2000.0f, 0.29f, 0.25f}, Case{0.5f, 308.2f, 4899.0f, 0.1319f, 0.1118f},
+                         Case{1.0f, 100.0f, 12000.0f, 0.06f, 0.05f}})
     {
         PreparedProcessor p;
         auto& q = p.processor;
@@ -98,7 +98,7 @@ TEST (ProcessorPreparation, EchoReadPositionMatchesTheFeedbackTime)
 {
     // A new processor's time ramp is still gliding from its constructed value
     // when the host prepares; the echo must still start at the parameter's time.
-    for (const float time : { 0.0f, 0.5f, 1.0f })
+    for (const float time : {0.0f, 0.5f, 1.0f})
     {
         PreparedProcessor p (48000.0, 128);
         auto& q = p.processor;

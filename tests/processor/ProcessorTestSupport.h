@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processor/QuorvelinAudioProcessor.h"
-
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ struct PreparedProcessor
     }
 
     testing_support::TemporaryFolder temp;
-    testing_support::ScopedDataHome home { temp.get().getFullPathName() };
+    testing_support::ScopedDataHome home{temp.get().getFullPathName()};
     QuorvelinAudioProcessor processor;
 };
 } // namespace processor_tests

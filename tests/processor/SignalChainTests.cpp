@@ -2,7 +2,6 @@
 // and real-time safety.
 
 #include "ProcessorTestSupport.h"
-
 #include "support/RealtimeGuard.h"
 
 #include <thread>
@@ -20,7 +19,7 @@ TEST (SoftClip, CurveValues)
         float in, out;
     };
 
-    for (const auto c : { Case { 0.0f, 0.0f }, Case { 0.5f, 0.46293f }, Case { 1.0f, 0.76104f }, Case { -1.0f, -0.76104f } })
+    for (const auto c : {Case{0.0f, 0.0f}, Case{0.5f, 0.46293f}, Case{1.0f, 0.76104f}, Case{-1.0f, -0.76104f}})
         EXPECT_NEAR (QuorvelinAudioProcessor::softClip (c.in), c.out, 1.0e-5f) << c.in;
 
     EXPECT_NEAR (QuorvelinAudioProcessor::softClip (1.0e-4f) / 1.0e-4f, 1.0f / 1.02718982441289f, 1.0e-3f);
@@ -185,7 +184,7 @@ TEST (SignalChain, NonFiniteInputNeverLeavesAndTheChainRecovers)
 TEST (SignalChain, EveryParameterValueGivesFiniteOutput)
 {
     const auto input = makeNoise (2, 9600, 1.0f, 31);
-    for (float value : { 0.0f, 0.5f, 1.0f })
+    for (float value : {0.0f, 0.5f, 1.0f})
     {
         PreparedProcessor p;
         for (auto* parameter : p.processor.getParameters())
@@ -198,7 +197,7 @@ TEST (SignalChain, EveryParameterValueGivesFiniteOutput)
 
 TEST (SignalChain, AudioPathNeitherAllocatesNorLocksNorOpensFiles)
 {
-    if (! testing_support::RealtimeGuard::isActive())
+    if (!testing_support::RealtimeGuard::isActive())
         GTEST_SKIP() << "allocation counting is not available in sanitizer builds";
 
     PreparedProcessor p (48000.0, 256);
@@ -262,24 +261,26 @@ TEST (SignalChain, ParameterChangesFromOtherThreadsWhileProcessing)
 {
     PreparedProcessor p (48000.0, 64);
     auto& q = p.processor;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
 
-    std::thread host ([&]
-                      {
-                          juce::Random random (41);
-                          while (! stop)
-                              for (auto* parameter : q.getParameters())
-                                  parameter->setValue (random.nextFloat());
-                      });
-    std::thread editor ([&]
-                        {
-                            int i = 0;
-                            while (! stop)
-                            {
-                                q.noiseTriggerParameter->setValue ((++i & 1) ? 1.0f : 0.0f);
-                                q.monoSum = (i & 2) != 0;
-                            }
-                        });
+    std::thread host (
+        [&]
+        {
+            juce::Random random (41);
+            while (!stop)
+                for (auto* parameter : q.getParameters())
+                    parameter->setValue (random.nextFloat());
+        });
+    std::thread editor (
+        [&]
+        {
+            int i = 0;
+            while (!stop)
+            {
+                q.noiseTriggerParameter->setValue ((++i & 1) ? 1.0f : 0.0f);
+                q.monoSum = (i & 2) != 0;
+            }
+        });
 
     auto input = makeNoise (2, 64, 0.5f, 43);
     juce::MidiBuffer midi;

@@ -34,10 +34,7 @@ double toneLevel (const juce::AudioBuffer<float>& buffer, double frequency, int 
     return 2.0 * std::sqrt (std::max (0.0, power)) / (count * 0.5);
 }
 
-double toDb (double ratio)
-{
-    return 20.0 * std::log10 (std::max (ratio, 1.0e-12));
-}
+double toDb (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-12)); }
 
 // Gain of the chain at one frequency, for a quiet sine (below the compressor's threshold).
 double gainAt (double frequency, float mix, float bandwidth)
@@ -60,7 +57,7 @@ TEST (Sound, TheWetPathIsALoudHailerBand)
     const double inBand = gainAt (1500.0, 1.0f, 0.5f);
     EXPECT_GT (toDb (inBand), -20.0);
 
-    for (double outside : { 40.0, 60.0, 12000.0, 16000.0 })
+    for (double outside : {40.0, 60.0, 12000.0, 16000.0})
         EXPECT_LT (toDb (gainAt (outside, 1.0f, 0.5f) / inBand), -30.0) << outside << " Hz";
 
     // A wider Bandwidth lets more of the low end through.
@@ -75,7 +72,7 @@ TEST (Sound, DefaultMixHalvesTheDryOutsideTheBand)
 
 TEST (Sound, TheEchoArrivesAtTheSetTime)
 {
-    for (const float time : { 1.0f, 0.7f })
+    for (const float time : {1.0f, 0.7f})
     {
         PreparedProcessor p (rate, 128);
         p.set (p.processor.mixParameter, 1.0f);
@@ -117,10 +114,11 @@ TEST (Sound, HowlTonesSoundOnlyAboveTwoThirdsOfFeedback)
         const int count = static_cast<int> (rate) * 2;
 
         double worst = 1.0e9;
-        for (double f : { 880.0, 1740.0, 2600.0 })
+        for (double f : {880.0, 1740.0, 2600.0})
         {
             const double tone = toneLevel (output, f, start, count);
-            const double neighbour = 0.5 * (toneLevel (output, f - 37.0, start, count) + toneLevel (output, f + 41.0, start, count));
+            const double neighbour =
+                0.5 * (toneLevel (output, f - 37.0, start, count) + toneLevel (output, f + 41.0, start, count));
             worst = std::min (worst, tone / neighbour);
         }
         return worst;

@@ -1,4 +1,4 @@
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,15 +1,15 @@
 #include "support/RealtimeGuard.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QUORVELIN_REALTIME_GUARD 0
+#define QUORVELIN_REALTIME_GUARD 0
 #else
- #define QUORVELIN_REALTIME_GUARD 1
+#define QUORVELIN_REALTIME_GUARD 1
 #endif
 
 namespace
@@ -33,29 +33,23 @@ RealtimeGuard::RealtimeGuard() noexcept
     counters.watching = true;
 }
 
-RealtimeGuard::~RealtimeGuard() noexcept
-{
-    counters.watching = false;
-}
+RealtimeGuard::~RealtimeGuard() noexcept { counters.watching = false; }
 
 std::uint64_t RealtimeGuard::allocations() const noexcept { return counters.allocations; }
 std::uint64_t RealtimeGuard::locks() const noexcept { return counters.locks; }
 std::uint64_t RealtimeGuard::fileOpens() const noexcept { return counters.fileOpens; }
 
-bool RealtimeGuard::isActive() noexcept
-{
-    return QUORVELIN_REALTIME_GUARD != 0;
-}
+bool RealtimeGuard::isActive() noexcept { return QUORVELIN_REALTIME_GUARD != 0; }
 } // namespace testing_support
 
 #if QUORVELIN_REALTIME_GUARD
 
- #include <dlfcn.h>
- #include <fcntl.h>
- #include <pthread.h>
- #include <semaphore.h>
- #include <cstdarg>
- #include <cstdio>
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 
 extern "C"
 {
@@ -113,10 +107,7 @@ extern "C"
         return __libc_realloc (pointer, size);
     }
 
-    void free (void* pointer)
-    {
-        __libc_free (pointer);
-    }
+    void free (void* pointer) { __libc_free (pointer); }
 
     void* memalign (std::size_t alignment, std::size_t size)
     {
@@ -246,10 +237,7 @@ void* operator new (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size, std::align_val_t alignment)
-{
-    return operator new (size, alignment);
-}
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return operator new (size, alignment); }
 
 void operator delete (void* p) noexcept { __libc_free (p); }
 void operator delete[] (void* p) noexcept { __libc_free (p); }

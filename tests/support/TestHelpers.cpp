@@ -8,7 +8,8 @@ namespace testing_support
 TemporaryFolder::TemporaryFolder()
     // A random name: tests run in parallel processes, and a name picked as "not
     // existing yet" could be picked by two of them at once.
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvelin-test-" + juce::Uuid().toString()))
+    :
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvelin-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
@@ -17,7 +18,7 @@ TemporaryFolder::~TemporaryFolder()
 {
     // Tests may make folders unwritable; give permissions back before deleting.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        if (! entry.getFile().isSymbolicLink())
+        if (!entry.getFile().isSymbolicLink())
             entry.getFile().setReadOnly (false, false);
 
     folder.setReadOnly (false, false);
@@ -61,7 +62,8 @@ juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double frequ
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto v = static_cast<float> (static_cast<double> (amplitude) * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        const auto v = static_cast<float> (static_cast<double> (amplitude) *
+                                           std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
         for (int c = 0; c < numChannels; ++c)
             buffer.setSample (c, i, v);
     }
@@ -90,7 +92,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
+            if (!std::isfinite (buffer.getSample (c, i)))
                 return false;
 
     return true;

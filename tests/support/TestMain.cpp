@@ -1,9 +1,8 @@
 // One GoogleTest main for every test program: the framework's message
 // manager exists for the whole run, as it does inside a host.
 
-#include <juce_events/juce_events.h>
-
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {

@@ -8,18 +8,17 @@
 
 namespace
 {
-constexpr const char* usage =
-    "usage:\n"
-    "  quorvelin-host info <bundle.vst3>\n"
-    "  quorvelin-host render <bundle.vst3> <in.wav> <out.wav> [options]\n"
-    "options:\n"
-    "  --rate <Hz>            sample rate (default: the input file's)\n"
-    "  --block <samples>      block size (default 512)\n"
-    "  --inputs <1|2>         main input channels (default: the input file's, at most 2)\n"
-    "  --outputs <1|2>        main output channels (default 2)\n"
-    "  --set <index>=<value>  set a parameter (normalised 0..1) before rendering; repeatable\n"
-    "  --load-state <file>    restore a saved state before rendering\n"
-    "  --save-state <file>    save the state after rendering\n";
+constexpr const char* usage = "usage:\n"
+                              "  quorvelin-host info <bundle.vst3>\n"
+                              "  quorvelin-host render <bundle.vst3> <in.wav> <out.wav> [options]\n"
+                              "options:\n"
+                              "  --rate <Hz>            sample rate (default: the input file's)\n"
+                              "  --block <samples>      block size (default 512)\n"
+                              "  --inputs <1|2>         main input channels (default: the input file's, at most 2)\n"
+                              "  --outputs <1|2>        main output channels (default 2)\n"
+                              "  --set <index>=<value>  set a parameter (normalised 0..1) before rendering; repeatable\n"
+                              "  --load-state <file>    restore a saved state before rendering\n"
+                              "  --save-state <file>    save the state after rendering\n";
 
 int fail (const juce::String& message)
 {
@@ -84,7 +83,7 @@ int runRender (const juce::StringArray& args)
 
     juce::String error;
     hostkit::AudioFile input;
-    if (! hostkit::readAudioFile (inFile, input, error))
+    if (!hostkit::readAudioFile (inFile, input, error))
         return fail (error);
 
     if (rate <= 0.0)
@@ -98,13 +97,13 @@ int runRender (const juce::StringArray& args)
     if (host == nullptr)
         return fail (error);
 
-    if (! host->setLayout (inputs, outputs))
+    if (!host->setLayout (inputs, outputs))
         return fail ("the plug-in refuses " + juce::String (inputs) + " in, " + juce::String (outputs) + " out");
 
     if (loadState != juce::File())
     {
         juce::MemoryBlock state;
-        if (! loadState.loadFileAsData (state))
+        if (!loadState.loadFileAsData (state))
             return fail ("cannot read " + loadState.getFullPathName());
         host->setState (state);
     }
@@ -113,20 +112,20 @@ int runRender (const juce::StringArray& args)
     {
         const int index = setting.upToFirstOccurrenceOf ("=", false, false).getIntValue();
         const float value = setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-        if (! host->setParameter (index, value))
+        if (!host->setParameter (index, value))
             return fail ("no parameter " + juce::String (index));
     }
 
     host->prepare (rate, block);
     const auto output = host->render (input.buffer, block);
 
-    if (! hostkit::writeWavFile (outFile, output, rate, error))
+    if (!hostkit::writeWavFile (outFile, output, rate, error))
         return fail (error);
 
     if (saveState != juce::File())
     {
         const auto state = host->getState();
-        if (! saveState.replaceWithData (state.getData(), state.getSize()))
+        if (!saveState.replaceWithData (state.getData(), state.getSize()))
             return fail ("cannot write " + saveState.getFullPathName());
     }
 

@@ -7,7 +7,7 @@ juce::OwnedArray<juce::PluginDescription> PluginHost::scan (const juce::File& bu
     juce::OwnedArray<juce::PluginDescription> results;
     juce::VST3PluginFormat format;
 
-    if (! bundle.exists())
+    if (!bundle.exists())
     {
         error = "no such bundle: " + bundle.getFullPathName();
         return results;
@@ -43,15 +43,12 @@ std::unique_ptr<PluginHost> PluginHost::load (const juce::File& bundle, double r
     return host;
 }
 
-PluginHost::PluginHost (std::unique_ptr<juce::AudioPluginInstance> newInstance, const juce::PluginDescription& newDescription)
-    : instance (std::move (newInstance)), description (newDescription)
+PluginHost::PluginHost (std::unique_ptr<juce::AudioPluginInstance> newInstance, const juce::PluginDescription& newDescription) :
+    instance (std::move (newInstance)), description (newDescription)
 {
 }
 
-PluginHost::~PluginHost()
-{
-    release();
-}
+PluginHost::~PluginHost() { release(); }
 
 bool PluginHost::setLayout (int inputs, int outputs)
 {
@@ -92,13 +89,13 @@ void PluginHost::release()
 
 juce::AudioBuffer<float> PluginHost::render (const juce::AudioBuffer<float>& input, int block, const BlockCallback& beforeBlock)
 {
-    return renderWithBlockSizes (input, { block }, beforeBlock);
+    return renderWithBlockSizes (input, {block}, beforeBlock);
 }
 
-juce::AudioBuffer<float> PluginHost::renderWithBlockSizes (const juce::AudioBuffer<float>& input, const std::vector<int>& blockSizes,
-                                                           const BlockCallback& beforeBlock)
+juce::AudioBuffer<float> PluginHost::renderWithBlockSizes (const juce::AudioBuffer<float>& input,
+                                                           const std::vector<int>& blockSizes, const BlockCallback& beforeBlock)
 {
-    if (! prepared)
+    if (!prepared)
         prepare (sampleRate, blockSize);
 
     const int numIn = instance->getTotalNumInputChannels();
@@ -175,7 +172,7 @@ bool PluginHost::setParameter (int index, float normalisedValue)
 {
     const auto& parameters = instance->getParameters();
 
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
+    if (!juce::isPositiveAndBelow (index, parameters.size()))
         return false;
 
     auto* p = parameters[index];

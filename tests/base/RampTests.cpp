@@ -1,5 +1,5 @@
-#include "processor/GainRamp.h"
-#include "processor/LinearRamp.h"
+#include "base/GainRamp.h"
+#include "base/LinearRamp.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST (LinearRamp, ResetRetimesAndEndsAGlide)
         int steps;
     };
 
-    for (const auto c : { Case { 44100.0, 441 }, Case { 48000.0, 480 }, Case { 22050.0, 220 }, Case { 96000.0, 960 } })
+    for (const auto c : {Case{44100.0, 441}, Case{48000.0, 480}, Case{22050.0, 220}, Case{96000.0, 960}})
     {
         LinearRamp ramp;
         ramp.setTarget (0.5f);
@@ -64,7 +64,7 @@ TEST (LinearRamp, ResetRetimesAndEndsAGlide)
 
 TEST (LinearRamp, ResetWithNonsenseRateDoesNotMisbehave)
 {
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1.0e300 })
+    for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1.0e300})
     {
         LinearRamp ramp;
         ramp.reset (rate, 0.01);
@@ -99,17 +99,18 @@ TEST (LinearRamp, JumpToTargetEndsTheGlide)
 TEST (LinearRamp, ConcurrentRetargetingEndsOnTheLastTarget)
 {
     LinearRamp ramp;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
-    std::thread writer ([&]
-                        {
-                            for (int i = 0; i < 20000; ++i)
-                                ramp.setTargetIfChanged (static_cast<float> (i % 100) / 100.0f);
-                            ramp.setTarget (0.42f);
-                            done = true;
-                        });
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                ramp.setTargetIfChanged (static_cast<float> (i % 100) / 100.0f);
+            ramp.setTarget (0.42f);
+            done = true;
+        });
 
-    while (! done)
+    while (!done)
         ramp.getNextValue();
 
     writer.join();
@@ -199,14 +200,15 @@ TEST (GainRamp, RestartDuringABlockIsKept)
     EXPECT_EQ (ramp.getValue(), 1.0f);
 
     // And with real threads: the ramp always ends finished, never stuck.
-    std::atomic<bool> done { false };
-    std::thread switcher ([&]
-                          {
-                              for (int i = 0; i < 2000; ++i)
-                                  ramp.restart();
-                              done = true;
-                          });
-    while (! done)
+    std::atomic<bool> done{false};
+    std::thread switcher (
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                ramp.restart();
+            done = true;
+        });
+    while (!done)
         ramp.apply (buffer, 64);
     switcher.join();
 

@@ -1,4 +1,4 @@
-#include "processor/GainRamp.h"
+#include "base/GainRamp.h"
 
 GainRamp::GainRamp (float initialStep, float initialValue, float initialFloor, bool isFalling) noexcept
 {

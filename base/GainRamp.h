@@ -49,10 +49,10 @@ public:
     float getStep() const noexcept { return step.load (std::memory_order_relaxed); }
     float getFloor() const noexcept { return floor.load (std::memory_order_relaxed); }
 
-    std::atomic<float> step { 0.01f };
-    std::atomic<float> value { 1.0f };
-    std::atomic<float> floor { 0.0f };
-    std::atomic<int> falling { 0 };
+    std::atomic<float> step{0.01f};
+    std::atomic<float> value{1.0f};
+    std::atomic<float> floor{0.0f};
+    std::atomic<int> falling{0};
 
 private:
     void copyFrom (const GainRamp& other) noexcept;

@@ -100,18 +100,18 @@ public:
     static constexpr float initialValue = 0.01f;
     static constexpr int initialSteps = 441; // 0.01 s at 44100 Hz
 
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<float> current { initialValue };
-    std::atomic<float> target { initialValue };
-    std::atomic<float> step { 0.0f };
-    std::atomic<int> countdown { -1 };
-    std::atomic<int> steps { initialSteps };
+    std::atomic<double> sampleRate{44100.0};
+    std::atomic<float> current{initialValue};
+    std::atomic<float> target{initialValue};
+    std::atomic<float> step{0.0f};
+    std::atomic<int> countdown{-1};
+    std::atomic<int> steps{initialSteps};
 
 private:
     static int toSteps (double samples) noexcept
     {
         // Guard the conversion: a NaN or an absurd rate must not be undefined behaviour.
-        if (! (samples > 0.0))
+        if (!(samples > 0.0))
             return 0;
         if (samples >= 2147483647.0)
             return 2147483647;
