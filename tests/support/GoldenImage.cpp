@@ -1,7 +1,5 @@
 #include "support/GoldenImage.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cstdlib>
 
 namespace testing_support
