@@ -3,7 +3,10 @@
 # folder includes a layer above it. The layers, lowest first:
 #   base/ (ramps)  <-  dsp/  <-  processor/  <-  gui/  <-  editor/
 # base/ includes none of the others, dsp/ only base/, and so on. The generated
-# resource registry (resources/EmbeddedResources.h) sits below them all.
+# resource registry (resources/EmbeddedResources.h) sits below them all. One
+# class stands above every layer: the product's processor
+# (processor/Quorvelin*), which owns the editor-side members and creates the
+# editor, as a plug-in's processor must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +25,8 @@ check_layer() {
     shift
     [ -d "$folder" ] || return 0
     for above in "$@"; do
-        if grep -rnE "#include \"$above/" "$folder" --include='*.cpp' --include='*.h'; then
+        if grep -rnE "#include \"$above/" "$folder" --include='*.cpp' --include='*.h' \
+            | grep -vE '^processor/Quorvelin[^/]*:'; then
             echo "$folder/ must not include $above/ (it sits above it)"
             status=1
         fi
