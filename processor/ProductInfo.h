@@ -28,12 +28,12 @@ inline constexpr const char* brightness = "Brightness";
 inline constexpr const char* contrast = "Contrast";
 inline constexpr const char* customSamplesPath = "CustomSamplesPath";
 
+/**
+    The maker file's three switches. The options menu writes each under the
+    same key that its tick, the settings save and the notifications check read,
+    so a choice survives the next save and notifications can be switched back on.
+*/
 inline constexpr const char* leftHandedMouse = "ZB-LHMouse";
 inline constexpr const char* accelerateGui = "ZB-AccelerateGUI";
-inline constexpr const char* notificationsTick = "ZB-pn1";
-
-/** Where the options menu stores its three switches. */
-inline constexpr const char* notificationsEnabled = "ZB-NewsEnabled";
-inline constexpr const char* leftHandedMouseOption = "ZB-MouseSwap";
-inline constexpr const char* accelerateGuiOption = "ZB-GpuDraw";
+inline constexpr const char* notificationsEnabled = "ZB-pn1";
 } // namespace SettingsKeys
