@@ -99,7 +99,7 @@ void applyRampedGain (LinearRamp& ramp, float* left, float* right, int n) noexce
 
 float QuorvelinAudioProcessor::softClip (float sample) noexcept
 {
-    const double x = sample;
+    const auto x = static_cast<double> (sample);
     const double a = std::abs (x);
     const double a2 = a * a;
     const double p = x * (1.0 + a + 1.05622909486427 * x * x + 0.215166815390934 * a2 * a2 * a);
@@ -198,7 +198,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     // depends only on its own input, so the whole block is driven first and
     // then compressed: the same result as sample by sample, with the costly
     // functions of independent samples free to overlap.
-    const double saturationMix = driveSaturationMix;
+    const auto saturationMix = static_cast<double> (driveSaturationMix);
     for (int i = 0; i < n; ++i)
     {
         const float d = driveRamp.getNextValue();
