@@ -108,12 +108,34 @@ float QuorvelinAudioProcessor::softClip (float sample) noexcept
 
 void QuorvelinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    followHostBypass (false);
+    processBlockWithBypassSet (buffer);
+}
+
+void QuorvelinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The framework would pass the block straight through, a hard switch that
+    // clicks; the chain's own bypass crossfades instead.
+    followHostBypass (true);
+    processBlockWithBypassSet (buffer);
+}
+
+void QuorvelinAudioProcessor::processBlockWithBypassSet (juce::AudioBuffer<float>& buffer)
+{
     const int numSamples = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
 
     for (int channel = juce::jmin (numIn, 2); channel < numOut; ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    if (rateRefused.load())
+    {
+        // Prepared at a rate the chain cannot work at: the input passes, a mono one on both outputs.
+        if (numIn == 1 && numOut == 2 && numSamples > 0)
+            buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        return;
+    }
 
     if (parametersChanged.exchange (false))
         updateFilters();
