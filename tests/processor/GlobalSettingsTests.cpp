@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +51,31 @@ private:
     const char* name;
     std::string previous;
     bool hadPrevious = false;
+};
+
+/** Lets the process map at most `headroom` bytes more than it has now, while it lives. */
+class ScopedAddressSpaceLimit
+{
+public:
+    explicit ScopedAddressSpaceLimit (std::int64_t headroom)
+    {
+        ::getrlimit (RLIMIT_AS, &previous);
+        std::int64_t pages = 0;
+        std::ifstream ("/proc/self/statm") >> pages;
+        const auto bytes = pages * ::sysconf (_SC_PAGESIZE) + headroom;
+        rlimit lowered = previous;
+        lowered.rlim_cur = static_cast<rlim_t> (bytes);
+        if (previous.rlim_cur == RLIM_INFINITY || lowered.rlim_cur < previous.rlim_cur)
+            ::setrlimit (RLIMIT_AS, &lowered);
+    }
+
+    ~ScopedAddressSpaceLimit() { ::setrlimit (RLIMIT_AS, &previous); }
+
+    ScopedAddressSpaceLimit (const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator= (const ScopedAddressSpaceLimit&) = delete;
+
+private:
+    rlimit previous{};
 };
 
 struct SettingsFixture : public ::testing::Test
@@ -256,6 +284,13 @@ TEST_F (SettingsFixture, HugeFilesAndPipesAreNeverOpened)
         productFile.getParentDirectory().createDirectory();
         productFile.deleteFile();
         c.make (productFile);
+
+        // Were the file read after all, a limit on the address space turns taking
+        // gigabytes into memory into a failed allocation. Sanitizer runtimes reserve
+        // vast address ranges of their own, so the limit is only set without them.
+        std::optional<ScopedAddressSpaceLimit> limit;
+        if (testing_support::RealtimeGuard::isActive())
+            limit.emplace (std::int64_t{1} << 30);
 
         std::uint64_t opens = 0;
         auto reading = std::async (std::launch::async,
