@@ -65,9 +65,9 @@ std::complex<double> responseAt (const std::vector<double>& h, double f, double 
     return sum;
 }
 
-// A quiet processor at Mix 1 with the echo off and the widest band, so that the
-// wet path is the drive stage's small-signal gain, the horn and the band filters.
-void setUpQuietWetPath (PreparedProcessor& p, double sampleRate, int block, bool modeTwo)
+// A processor at Mix 1 with Drive 0, the echo off and the widest band: the output
+// is the wet path of drive stage, compressor, horn and band filters alone.
+void setUpWetPath (PreparedProcessor& p, double sampleRate, int block, bool modeTwo)
 {
     p.set (p.processor.mixParameter, 1.0f);
     p.set (p.processor.driveParameter, 0.0f);
@@ -127,7 +127,7 @@ TEST (Sound, TheWetLevelIsTheHornsResponseAtTheDesignedGain)
     {
         const auto h = resource_tests::sound (mode == 0 ? "quorvelin1_wav" : "quorvelin2_wav").samples;
         PreparedProcessor p (sampleRate, 256);
-        setUpQuietWetPath (p, sampleRate, 256, mode == 1);
+        setUpWetPath (p, sampleRate, 256, mode == 1);
         const auto output = p.render (input, 256);
 
         for (int c = 0; c < 2; ++c)
@@ -177,7 +177,7 @@ TEST (Sound, TheHornIsAsLoudAsTheDrivenInputInBothModes)
     for (int mode = 0; mode < 2; ++mode)
     {
         PreparedProcessor p (sampleRate, 256);
-        setUpQuietWetPath (p, sampleRate, 256, mode == 1);
+        setUpWetPath (p, sampleRate, 256, mode == 1);
         const auto output = p.render (input, 256);
 
         for (int c = 0; c < 2; ++c)
@@ -211,7 +211,7 @@ TEST (Sound, TheCompressorSettlesAtItsDesignedGainOnBothChannels)
                 input.setSample (c, i, static_cast<float> (scale * amplitude[c] * ((i / halfPeriod[c]) % 2 == 0 ? 1.0 : -1.0)));
 
         PreparedProcessor p (rate, 256);
-        setUpQuietWetPath (p, rate, 256, false);
+        setUpWetPath (p, rate, 256, false);
         return p.render (input, 256);
     };
 
