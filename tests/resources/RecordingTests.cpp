@@ -1,5 +1,6 @@
 // Measurements of the impulse responses, the noise recording and the handle sounds: the shape,
-// level and timing the signal chain relies on.
+// level and timing the signal chain relies on. How loud the responses come out of the chain is
+// measured through the processor itself, with the sound of the whole chain.
 
 #include "tests/resources/ResourceTestHelpers.h"
 
