@@ -9,15 +9,23 @@
 // (on a shared machine that includes the scheduler's own interruptions, which
 // a chain of the framework's parts shows as much); switchSpikes looks only at
 // the blocks after a mode switch or a noise start.
+//
+// quorvelinChain repeats one block of noise; quorvelinStreamed feeds four
+// seconds of varied stereo audio (the spoken test phrase on the left, noise of
+// changing level and colour with a low tone on the right) block after block,
+// as a host does, and reports the per-block median, 99.9th percentile and
+// slowest block in microseconds.
 
 #include "processor/QuorvelinAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -80,6 +88,22 @@ void prepare (QuorvelinAudioProcessor& p, double rate, int block)
     p.prepareToPlay (rate, block);
 }
 
+/** Per-block times of a run: the median, the 99.9th percentile and the slowest, as counters. */
+void reportBlockTimes (benchmark::State& state, std::vector<double> nanos)
+{
+    if (nanos.empty())
+        return;
+
+    std::sort (nanos.begin(), nanos.end());
+    const double median = nanos[nanos.size() / 2];
+    const double p999 = nanos[std::min (nanos.size() - 1, nanos.size() * 999 / 1000)];
+    state.counters["median_us"] = median / 1000.0;
+    state.counters["p99.9_us"] = p999 / 1000.0;
+    state.counters["worst_us"] = nanos.back() / 1000.0;
+    state.counters["p99.9_to_median"] = p999 / median;
+    state.counters["worst_to_median"] = nanos.back() / median;
+}
+
 void quorvelinChain (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
@@ -132,16 +156,113 @@ void quorvelinChain (benchmark::State& state)
     state.SetItemsProcessed (blocks * block);
     state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
 
-    if (!blockNanos.empty())
+    reportBlockTimes (state, std::move (blockNanos));
+}
+
+/**
+    Four seconds of stereo at the host rate: the spoken test phrase on the
+    left; on the right, noise whose level swells and fades (so the compressor
+    works and rests) and whose colour drifts, over a steady 180 Hz tone.
+*/
+juce::AudioBuffer<float> makeStreamedInput (double rate)
+{
+    const int length = static_cast<int> (4.0 * rate);
+    juce::AudioBuffer<float> input (2, length);
+    input.clear();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto speechFile = juce::File (QUORVELIN_SOURCE_DIR).getChildFile ("tests/fixtures/speech.wav");
+    if (std::unique_ptr<juce::AudioFormatReader> reader{formats.createReaderFor (speechFile)})
     {
-        std::vector<double> sorted (blockNanos);
-        std::sort (sorted.begin(), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        const double p999 = sorted[std::min (sorted.size() - 1, sorted.size() * 999 / 1000)];
-        state.counters["median_us"] = median / 1000.0;
-        state.counters["p99.9_to_median"] = p999 / median;
-        state.counters["worst_to_median"] = sorted.back() / median;
+        juce::AudioBuffer<float> speech (1, static_cast<int> (reader->lengthInSamples));
+        reader->read (&speech, 0, speech.getNumSamples(), 0, true, false);
+        const double ratio = reader->sampleRate / rate;
+        const int available = juce::jmin (length, static_cast<int> (speech.getNumSamples() / ratio) - 4);
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, speech.getReadPointer (0), input.getWritePointer (0), available);
+        input.applyGain (0, 0, length, 0.8f);
     }
+
+    juce::Random random (11);
+    float* right = input.getWritePointer (1);
+    float low = 0.0f;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const auto colour = static_cast<float> (0.5 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t));
+        low += colour * ((random.nextFloat() * 2.0f - 1.0f) - low);
+        const auto level =
+            static_cast<float> (0.02 + 0.38 * std::pow (std::sin (juce::MathConstants<double>::pi * 0.7 * t), 2.0));
+        right[i] = level * low + static_cast<float> (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t));
+    }
+
+    return input;
+}
+
+void quorvelinStreamed (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+    const int setting = static_cast<int> (state.range (2));
+
+    DataHome home;
+    QuorvelinAudioProcessor p;
+    prepare (p, rate, block);
+    configure (p, setting);
+
+    const auto input = makeStreamedInput (rate);
+    const int length = input.getNumSamples() / block * block;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int position = 0;
+    std::int64_t blocks = 0;
+
+    auto nextBlock = [&]
+    {
+        if (setting == worstCase)
+        {
+            // Bandwidth automated every block, Mode toggled now and then.
+            p.bandwidthParameter->setValue (static_cast<float> (blocks % 97) / 96.0f);
+            if (blocks % 200 == 0)
+                p.modeParameter->setValue (p.modeParameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        }
+
+        buffer.copyFrom (0, 0, input, 0, position, block);
+        buffer.copyFrom (1, 0, input, 1, position, block);
+        position = position + block < length ? position + block : 0;
+        ++blocks;
+    };
+
+    // One pass over the input first: the noise player's thread decodes its recording and the start-up fades end.
+    for (int i = 0; i < length / block; ++i)
+    {
+        nextBlock();
+        p.processBlock (buffer, midi);
+        if (i % 50 == 0)
+            juce::Thread::sleep (1);
+    }
+
+    std::vector<double> blockNanos;
+    blockNanos.reserve (1 << 18);
+    std::int64_t timedBlocks = 0;
+
+    for (auto _ : state)
+    {
+        nextBlock();
+        const auto start = std::chrono::steady_clock::now();
+        p.processBlock (buffer, midi);
+        const auto end = std::chrono::steady_clock::now();
+        if (blockNanos.size() < blockNanos.capacity())
+            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        ++timedBlocks;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (timedBlocks * block);
+    state.counters["x_realtime"] =
+        benchmark::Counter (static_cast<double> (timedBlocks * block) / rate, benchmark::Counter::kIsRate);
+    reportBlockTimes (state, std::move (blockNanos));
 }
 
 //==============================================================================
@@ -342,6 +463,34 @@ void referenceChain (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
 }
 
+/**
+    The machine's own share of the slow blocks: a fixed chain of arithmetic
+    about as long as a block of the chain (its length in thousands of
+    dependent steps is the argument), timed block by block the same way. What
+    this shows at the 99.9th percentile and in the slowest block is the
+    scheduler's and the other processes' doing, not the chain's.
+*/
+void machineNoise (benchmark::State& state)
+{
+    const auto steps = static_cast<int> (state.range (0)) * 1000;
+    std::vector<double> blockNanos;
+    blockNanos.reserve (1 << 18);
+    double x = 1.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < steps; ++i)
+            x = x * 1.0000001 + 1.0e-9;
+        benchmark::DoNotOptimize (x);
+        const auto end = std::chrono::steady_clock::now();
+        if (blockNanos.size() < blockNanos.capacity())
+            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+    }
+
+    reportBlockTimes (state, std::move (blockNanos));
+}
+
 void constructionAndFirstPreparation (benchmark::State& state)
 {
     DataHome home;
@@ -370,6 +519,8 @@ void referenceArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (quorvelinChain)->Apply (chainArguments)->MinTime (1.0);
+BENCHMARK (quorvelinStreamed)->Apply (chainArguments)->MinTime (2.0);
 BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
 BENCHMARK (switchSpikes)->Args ({32, 0})->Args ({128, 0})->Args ({32, 1})->Args ({128, 1})->Iterations (40);
+BENCHMARK (machineNoise)->Arg (3)->Arg (6)->MinTime (2.0);
 BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);

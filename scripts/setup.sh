@@ -13,6 +13,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     # fonts embedded in the plug-in
     fonts-open-sans
+    # vectorised double-precision exp and log for the chain's per-sample stages
+    libsleef-dev
     # tests and benchmarks
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth xclip espeak-ng sox
