@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 /**
     A float that glides to its target in a fixed number of equal steps, one
@@ -14,6 +15,14 @@
     with the old increment, or may shorten the glide, but the step that brings
     the countdown to zero assigns the target, so the ramp always ends exactly
     on the newest target.
+
+    The audio thread steps most ramps a block at a time (beginBlock, then
+    BlockSteps::next per sample, then endBlock): the fields are read once and
+    written once per block. The countdown shares one atomic word with a count
+    of retargets, so the write-back at the end of a block is one
+    compare-and-swap that fails when any retarget came in meanwhile: that
+    retarget is then kept whole and glides from the next block on, instead of
+    being overwritten (or, worse, followed with the old increment).
 */
 class LinearRamp
 {
@@ -40,7 +49,7 @@ public:
                         std::memory_order_relaxed);
 
         target.store (newTarget, std::memory_order_relaxed);
-        countdown.store (numSteps, std::memory_order_relaxed);
+        restartCountdown (numSteps);
     }
 
     /** Retargets only when newTarget differs from the current target, so a running glide is not restarted. */
@@ -53,13 +62,14 @@ public:
     /** One step; returns the value for this sample. */
     float getNextValue() noexcept
     {
-        int remaining = countdown.load (std::memory_order_relaxed);
+        const std::uint64_t word = countdownWord.load (std::memory_order_relaxed);
+        int remaining = countdownOf (word);
 
         if (remaining <= 0)
             return target.load (std::memory_order_relaxed);
 
         --remaining;
-        countdown.store (remaining, std::memory_order_relaxed);
+        countdownWord.store (withCountdown (word, remaining), std::memory_order_relaxed);
 
         float value;
         if (remaining == 0)
@@ -69,6 +79,61 @@ public:
 
         current.store (value, std::memory_order_relaxed);
         return value;
+    }
+
+    /**
+        A ramp's state held in locals for one block. Every `next` is the same
+        arithmetic as getNextValue, without touching the shared fields, so the
+        compiler keeps the state in registers (and a loop over a ramp at rest
+        needs no step at all).
+    */
+    struct BlockSteps
+    {
+        float current;
+        float target;
+        float step;
+        int countdown;
+        std::uint64_t wordAtStart;
+
+        float next() noexcept
+        {
+            if (countdown <= 0)
+                return target;
+
+            if (--countdown == 0)
+                current = target;
+            else
+                current += step;
+
+            return current;
+        }
+
+        bool isMoving() const noexcept { return countdown > 0; }
+    };
+
+    /** Reads the fields once for a block of steps. */
+    BlockSteps beginBlock() const noexcept
+    {
+        const std::uint64_t word = countdownWord.load (std::memory_order_relaxed);
+        return {current.load (std::memory_order_relaxed), target.load (std::memory_order_relaxed),
+                step.load (std::memory_order_relaxed), countdownOf (word), word};
+    }
+
+    /**
+        Writes back what a block's steps reached. A retarget from another
+        thread during the block wins: its fields are left as it wrote them, so
+        it takes effect from the next block, gliding from the value the ramp
+        had when it was retargeted.
+    */
+    void endBlock (const BlockSteps& taken) noexcept
+    {
+        if (countdownOf (taken.wordAtStart) <= 0)
+            return; // at rest for the whole block: nothing moved
+
+        std::uint64_t expected = taken.wordAtStart;
+        if (countdownWord.compare_exchange_strong (expected, withCountdown (taken.wordAtStart, taken.countdown),
+                                                   std::memory_order_relaxed))
+            current.store (taken.current, std::memory_order_relaxed);
     }
 
     /** Re-times the ramp to `seconds` at `rate` and ends any glide on its target. */
@@ -82,7 +147,7 @@ public:
     /** Ends any glide on the target at once. */
     void jumpToTarget() noexcept
     {
-        countdown.store (-1, std::memory_order_relaxed);
+        restartCountdown (-1);
         current.store (target.load (std::memory_order_relaxed), std::memory_order_relaxed);
     }
 
@@ -92,7 +157,7 @@ public:
     float getCurrentValue() const noexcept { return current.load (std::memory_order_relaxed); }
     float getTargetValue() const noexcept { return target.load (std::memory_order_relaxed); }
     float getStep() const noexcept { return step.load (std::memory_order_relaxed); }
-    int getCountdown() const noexcept { return countdown.load (std::memory_order_relaxed); }
+    int getCountdown() const noexcept { return countdownOf (countdownWord.load (std::memory_order_relaxed)); }
     int getNumSteps() const noexcept { return steps.load (std::memory_order_relaxed); }
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     bool isSmoothing() const noexcept { return getCountdown() > 0; }
@@ -104,10 +169,26 @@ public:
     std::atomic<float> current{initialValue};
     std::atomic<float> target{initialValue};
     std::atomic<float> step{0.0f};
-    std::atomic<int> countdown{-1};
     std::atomic<int> steps{initialSteps};
 
 private:
+    // The countdown in the low 32 bits, the number of retargets in the high 32.
+    static int countdownOf (std::uint64_t word) noexcept
+    {
+        return static_cast<int> (static_cast<std::int32_t> (static_cast<std::uint32_t> (word & 0xffffffffu)));
+    }
+
+    static std::uint64_t withCountdown (std::uint64_t word, int newCountdown) noexcept
+    {
+        return (word & ~std::uint64_t (0xffffffffu)) | static_cast<std::uint32_t> (newCountdown);
+    }
+
+    void restartCountdown (int newCountdown) noexcept
+    {
+        const std::uint64_t word = countdownWord.load (std::memory_order_relaxed);
+        countdownWord.store (withCountdown (word + (std::uint64_t (1) << 32), newCountdown), std::memory_order_relaxed);
+    }
+
     static int toSteps (double samples) noexcept
     {
         // Guard the conversion: a NaN or an absurd rate must not be undefined behaviour.
@@ -124,7 +205,9 @@ private:
         current.store (other.current.load (std::memory_order_relaxed), std::memory_order_relaxed);
         target.store (other.target.load (std::memory_order_relaxed), std::memory_order_relaxed);
         step.store (other.step.load (std::memory_order_relaxed), std::memory_order_relaxed);
-        countdown.store (other.countdown.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        countdownWord.store (other.countdownWord.load (std::memory_order_relaxed), std::memory_order_relaxed);
         steps.store (other.steps.load (std::memory_order_relaxed), std::memory_order_relaxed);
     }
+
+    std::atomic<std::uint64_t> countdownWord{0xffffffffu}; // countdown -1, no retargets yet
 };

@@ -77,18 +77,21 @@ bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int num
 // thread during the block takes effect with the next block.
 void applyRampedGain (LinearRamp& ramp, float* left, float* right, int n) noexcept
 {
-    if (ramp.isSmoothing())
+    auto steps = ramp.beginBlock();
+
+    if (steps.isMoving())
     {
         for (int i = 0; i < n; ++i)
         {
-            const float g = ramp.getNextValue();
+            const float g = steps.next();
             left[i] *= g;
             right[i] *= g;
         }
+        ramp.endBlock (steps);
         return;
     }
 
-    const float g = ramp.getTargetValue();
+    const float g = steps.target;
     for (int i = 0; i < n; ++i)
     {
         left[i] *= g;
@@ -221,9 +224,10 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     // then compressed: the same result as sample by sample, with the costly
     // functions of independent samples free to overlap.
     const auto saturationMix = static_cast<double> (driveSaturationMix);
+    auto drive = driveRamp.beginBlock();
     for (int i = 0; i < n; ++i)
     {
-        const float d = driveRamp.getNextValue();
+        const float d = drive.next();
         if (d > 0.0f)
         {
             left[i] =
@@ -232,6 +236,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
                                            saturationMix * fastTanh (static_cast<double> (d * right[i])));
         }
     }
+    driveRamp.endBlock (drive);
     compressor.processBlock (left, right, n, compressorScratch.get());
 
     // 4. The trigger's handle sound, while it plays.
@@ -246,15 +251,19 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         else
         {
             const double offset = 0.15 * handleRandomOffset.load();
+            auto levelSteps = noiseLevelRamp.beginBlock();
+            auto mixSteps = handleMixRamp.beginBlock();
             for (int i = 0; i < n; ++i)
             {
-                const float level = noiseLevelRamp.getNextValue();
+                const float level = levelSteps.next();
                 float g = static_cast<float> (static_cast<double> (level) - offset);
-                g *= handleMixRamp.getNextValue();
+                g *= mixSteps.next();
                 const float s = player.getNextSample() * g;
                 left[i] += s;
                 right[i] += s;
             }
+            noiseLevelRamp.endBlock (levelSteps);
+            handleMixRamp.endBlock (mixSteps);
         }
     }
 
@@ -262,23 +271,23 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     if (noiseTriggerOn.load())
     {
         const bool followSignal = noiseEnvelopeOn.load();
+        auto mixSteps = noiseMixRamp.beginBlock();
         for (int i = 0; i < n; ++i)
         {
             float e = 1.0f;
             if (followSignal)
                 e = noiseFollower.process (left[i] + right[i]) * 4.0f;
-            const float g = e * noiseMixRamp.getNextValue();
+            const float g = e * mixSteps.next();
             const float s = noisePlayer.getNextSample() * g;
             left[i] += s;
             right[i] += s;
         }
+        noiseMixRamp.endBlock (mixSteps);
     }
 
     // 6. A single-tap echo: the line is written before the echo is added, so
     // nothing recirculates, and the echo of the whole block can be read first
     // and then filtered and added.
-    if (!echoBuffer.hasBeenCleared())
-        echoBuffer.clear();
     {
         float* line0 = delayBuffer.getWritePointer (0);
         float* line1 = delayBuffer.getWritePointer (1);
@@ -287,6 +296,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         const int length = delayLength;
         int w = delayWriteIndex;
         double p = delayReadPosition;
+        auto amount = feedbackAmountRamp.beginBlock();
+        auto time = feedbackTimeRamp.beginBlock();
 
         for (int i = 0; i < n; ++i)
         {
@@ -299,7 +310,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             if (j1 >= length)
                 j1 -= length;
 
-            const auto a = static_cast<double> (feedbackAmountRamp.getNextValue());
+            const auto a = static_cast<double> (amount.next());
             echo0[i] = static_cast<float> ((static_cast<double> (line0[j1] - line0[j]) * f + static_cast<double> (line0[j])) * a);
             echo1[i] = static_cast<float> ((static_cast<double> (line1[j1] - line1[j]) * f + static_cast<double> (line1[j])) * a);
 
@@ -309,9 +320,9 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             if (++w >= length)
                 w = 0;
 
-            if (feedbackTimeRamp.getCountdown() > 0)
+            if (time.isMoving())
             {
-                const auto seconds = static_cast<double> (feedbackTimeRamp.getNextValue());
+                const auto seconds = static_cast<double> (time.next());
                 p = w - seconds * delaySampleRate;
                 while (p < 0.0)
                     p += length;
@@ -320,6 +331,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
 
         delayWriteIndex = w;
         delayReadPosition = p;
+        feedbackAmountRamp.endBlock (amount);
+        feedbackTimeRamp.endBlock (time);
 
         echoFilter.processBlockStereo (echo0, echo1, n);
         for (int i = 0; i < n; ++i)
@@ -410,18 +423,20 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         const float* dry0 = dryBuffer.getReadPointer (0);
         const float* dry1 = dryBuffer.getReadPointer (1);
         auto& mixRamp = mixParameter->valueRamp;
-        if (mixRamp.isSmoothing())
+        auto mixSteps = mixRamp.beginBlock();
+        if (mixSteps.isMoving())
         {
             for (int i = 0; i < n; ++i)
             {
-                const float m = mixRamp.getNextValue();
+                const float m = mixSteps.next();
                 left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
                 right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
             }
+            mixRamp.endBlock (mixSteps);
         }
         else
         {
-            const float m = mixRamp.getTargetValue();
+            const float m = mixSteps.target;
             for (int i = 0; i < n; ++i)
             {
                 left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;

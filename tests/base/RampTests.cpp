@@ -121,6 +121,81 @@ TEST (LinearRamp, ConcurrentRetargetingEndsOnTheLastTarget)
     EXPECT_EQ (ramp.getNextValue(), 0.42f);
 }
 
+TEST (LinearRamp, BlockStepsGiveTheSameValuesAsSingleSteps)
+{
+    // A glide of 441 steps, retargeted twice, taken in blocks of several sizes
+    // (one ending exactly on the target, others ending inside a block), against
+    // the same glides taken one getNextValue at a time.
+    for (const int block : {1, 7, 64, 441, 1000})
+    {
+        LinearRamp single, blockWise;
+        for (auto* r : {&single, &blockWise})
+            r->setTarget (0.8f);
+
+        for (int sample = 0; sample < 2000; sample += block)
+        {
+            if (sample == 1001)
+                for (auto* r : {&single, &blockWise})
+                    r->setTarget (0.1f);
+            if (sample >= 1500 && sample < 1500 + block)
+                for (auto* r : {&single, &blockWise})
+                    r->setTargetIfChanged (-0.3f);
+
+            auto steps = blockWise.beginBlock();
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (steps.next(), single.getNextValue()) << "block " << block << ", sample " << sample + i;
+            blockWise.endBlock (steps);
+
+            EXPECT_EQ (blockWise.getCurrentValue(), single.getCurrentValue());
+            EXPECT_EQ (blockWise.getCountdown(), single.getCountdown());
+        }
+    }
+}
+
+TEST (LinearRamp, RetargetDuringABlockLandsByTheNextBlock)
+{
+    struct Case
+    {
+        const char* name;
+        bool movingAtStart;
+    };
+
+    for (const auto c : {Case{"at rest", false}, Case{"gliding", true}})
+    {
+        SCOPED_TRACE (c.name);
+        LinearRamp ramp;
+        ramp.reset (48000.0, 0.01); // 480 steps
+        ramp.setTarget (0.5f);
+        ramp.jumpToTarget();
+        if (c.movingAtStart)
+            ramp.setTarget (1.0f);
+
+        // Another thread retargets while the audio thread is inside a block.
+        auto steps = ramp.beginBlock();
+        for (int i = 0; i < 64; ++i)
+            steps.next();
+        const float valueWhenRetargeted = ramp.getCurrentValue();
+        ramp.setTarget (0.25f);
+        for (int i = 0; i < 64; ++i)
+            steps.next();
+        ramp.endBlock (steps);
+
+        // The retarget is kept whole: a full glide from where the ramp stood when it was made.
+        EXPECT_EQ (ramp.getTargetValue(), 0.25f);
+        EXPECT_EQ (ramp.getCountdown(), 480);
+        EXPECT_EQ (ramp.getCurrentValue(), valueWhenRetargeted);
+
+        auto next = ramp.beginBlock();
+        float last = 0.0f;
+        for (int i = 0; i < 480; ++i)
+            last = next.next();
+        ramp.endBlock (next);
+        EXPECT_EQ (last, 0.25f);
+        EXPECT_EQ (ramp.getCurrentValue(), 0.25f);
+        EXPECT_FALSE (ramp.isSmoothing());
+    }
+}
+
 //==============================================================================
 namespace
 {
