@@ -32,6 +32,15 @@ endforeach()
 target_sources(Quorvelin PRIVATE ${QUORVELIN_PRODUCT_SOURCES})
 quorvelin_apply_warnings_to_sources(${QUORVELIN_PRODUCT_SOURCES})
 
+# The one file built for processors with AVX2 and FMA; the module picks it at
+# run time only where the processor has them, and runs on any x86-64 otherwise.
+# A product and a sum stay two roundings there, as everywhere else.
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/dsp/VectorMathAvx2.cpp"
+    APPEND PROPERTY COMPILE_OPTIONS -mavx2 -mfma -ffp-contract=off)
+
+# Vectorised exp and log (Debian's libsleef), called by the chain's kernels.
+pkg_check_modules(QUORVELIN_SLEEF REQUIRED IMPORTED_TARGET sleef)
+
 # Embedded resources (fonts, images, recordings, impulse responses).
 include(QuorvelinResources OPTIONAL)
 
@@ -46,7 +55,8 @@ target_link_libraries(Quorvelin
         juce::juce_dsp
         juce::juce_gui_extra
     PUBLIC
-        quorvelin_juce_config)
+        quorvelin_juce_config
+        PkgConfig::QUORVELIN_SLEEF)
 
 # Consumers other than the module: the same include paths and definitions as
 # the shared code (minus the ones that mark a plug-in format build), without

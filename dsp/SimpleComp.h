@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VectorMath.h"
+
 #include <cmath>
 
 /**
@@ -92,28 +94,19 @@ public:
 
     /**
         The same as calling process on each pair in turn, for a whole block:
-        the logarithms and exponentials of independent samples are taken in
-        loops of their own, so the processor can overlap them, and only the
-        envelope runs sample by sample. scratch holds at least n values.
+        the logarithms and exponentials of independent samples are taken
+        several at a time by the vector kernels, and only the envelope runs
+        sample by sample. scratch holds at least n values.
     */
     void processBlock (float* left, float* right, int n, double* scratch) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float peak = std::fabs (left[i]) > std::fabs (right[i]) ? std::fabs (left[i]) : std::fabs (right[i]);
-            scratch[i] = std::log (static_cast<double> (peak) + floorLevel) * 8.685889638065037;
-        }
+        const auto& vector = korvex::vectorised::kernels();
+        vector.keyLevels (left, right, scratch, n);
 
         for (int i = 0; i < n; ++i)
             scratch[i] = followOver (scratch[i]);
 
-        const auto makeup = static_cast<double> (makeupGain);
-        for (int i = 0; i < n; ++i)
-        {
-            const double gain = std::exp (scratch[i] * 0.11512925464970228) * makeup;
-            left[i] = static_cast<float> (static_cast<double> (left[i]) * gain);
-            right[i] = static_cast<float> (static_cast<double> (right[i]) * gain);
-        }
+        vector.applyGains (left, right, scratch, static_cast<double> (makeupGain), n);
     }
 
 protected:

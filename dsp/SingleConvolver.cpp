@@ -1,11 +1,12 @@
 #include "dsp/SingleConvolver.h"
 
+#include "dsp/VectorMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace korvex
 {
@@ -13,52 +14,6 @@ namespace
 {
 /** Spectra are stored with their length rounded up to whole vectors; the extra lanes stay zero. */
 std::size_t paddedLength (std::size_t n) noexcept { return (n + 3) & ~std::size_t (3); }
-
-/**
-    acc += a[k] * b[k] for k = 0 ... count - 1, over n bins (a multiple of 4),
-    where spectrum k of either sequence starts k * stride floats after the
-    first and holds its real parts, then its imaginary parts half a stride
-    later. The products are added one after the other in the order of k (the
-    same sums, in the same order, as count calls of complexMultiplyAccumulate);
-    the accumulator is read and written once per four of them.
-*/
-template <int K>
-void accumulateProducts (float* accRe, float* accIm, const float* a, const float* b, std::size_t stride, std::size_t n) noexcept
-{
-    const std::size_t half = stride / 2;
-
-    for (std::size_t g = 0; g < n; g += 4)
-    {
-        __m128 re = _mm_load_ps (accRe + g);
-        __m128 im = _mm_load_ps (accIm + g);
-
-        for (int k = 0; k < K; ++k)
-        {
-            const std::size_t offset = static_cast<std::size_t> (k) * stride + g;
-            const __m128 ar = _mm_load_ps (a + offset);
-            const __m128 ai = _mm_load_ps (a + offset + half);
-            const __m128 br = _mm_load_ps (b + offset);
-            const __m128 bi = _mm_load_ps (b + offset + half);
-            re = _mm_add_ps (re, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
-            im = _mm_add_ps (im, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
-        }
-
-        _mm_store_ps (accRe + g, re);
-        _mm_store_ps (accIm + g, im);
-    }
-}
-
-void accumulateRun (float* accRe, float* accIm, const float* a, const float* b, std::size_t stride, int count,
-                    std::size_t n) noexcept
-{
-    int k = 0;
-
-    for (; k + 4 <= count; k += 4, a += 4 * stride, b += 4 * stride)
-        accumulateProducts<4> (accRe, accIm, a, b, stride, n);
-
-    for (; k < count; ++k, a += stride, b += stride)
-        accumulateProducts<1> (accRe, accIm, a, b, stride, n);
-}
 } // namespace
 
 int nextPowerOfTwoAtLeast (int n) noexcept
@@ -200,10 +155,13 @@ void SingleConvolver::sumOlderProducts() noexcept
     const std::size_t stride = 2 * spectrumStride;
     const int afterCurrent = segmentCount - 1 - current;
 
-    accumulateRun (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1), inputSpectrum (current + 1), stride,
-                   afterCurrent, n);
-    accumulateRun (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1 + afterCurrent), inputSpectrum (0), stride,
-                   current, n);
+    const auto& vector = vectorised::kernels();
+    const auto strideFloats = static_cast<int> (stride);
+    const auto bins = static_cast<int> (n);
+    vector.accumulateProducts (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1), inputSpectrum (current + 1),
+                               strideFloats, afterCurrent, bins);
+    vector.accumulateProducts (preMultiplied.re.data(), preMultiplied.im.data(), irSpectrum (1 + afterCurrent), inputSpectrum (0),
+                               strideFloats, current, bins);
 }
 
 void SingleConvolver::clearState() noexcept

@@ -1,3 +1,4 @@
+#include "dsp/VectorMath.h"
 #include "processor/BufferHelpers.h"
 #include "processor/QuorvelinAudioProcessor.h"
 
@@ -12,15 +13,6 @@ namespace
 // arithmetic finite (a NaN or infinity from the host becomes silence).
 constexpr float inputLimit = 1000.0f;
 static_assert (sizeof (float) == sizeof (std::uint32_t) && std::numeric_limits<float>::is_iec559);
-
-// tanh from one exponential: exact to about 1e-16 absolute, which is all the
-// drive stage needs, at a fraction of the library function's cost.
-inline double fastTanh (double y) noexcept
-{
-    const double t = std::exp (-2.0 * std::abs (y));
-    const double magnitude = (1.0 - t) / (1.0 + t);
-    return y < 0.0 ? -magnitude : magnitude;
-}
 
 inline float sanitise (float x) noexcept
 {
@@ -223,20 +215,23 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     // depends only on its own input, so the whole block is driven first and
     // then compressed: the same result as sample by sample, with the costly
     // functions of independent samples free to overlap.
+    const auto& vector = korvex::vectorised::kernels();
     const auto saturationMix = static_cast<double> (driveSaturationMix);
     auto drive = driveRamp.beginBlock();
-    for (int i = 0; i < n; ++i)
+    if (drive.isMoving())
     {
-        const float d = drive.next();
-        if (d > 0.0f)
-        {
-            left[i] =
-                static_cast<float> (static_cast<double> (left[i]) + saturationMix * fastTanh (static_cast<double> (d * left[i])));
-            right[i] = static_cast<float> (static_cast<double> (right[i]) +
-                                           saturationMix * fastTanh (static_cast<double> (d * right[i])));
-        }
+        float* amounts = rampScratch.get();
+        for (int i = 0; i < n; ++i)
+            amounts[i] = drive.next();
+        driveRamp.endBlock (drive);
+        vector.drive (left, n, amounts, 0.0f, saturationMix);
+        vector.drive (right, n, amounts, 0.0f, saturationMix);
     }
-    driveRamp.endBlock (drive);
+    else if (drive.target > 0.0f)
+    {
+        vector.drive (left, n, nullptr, drive.target, saturationMix);
+        vector.drive (right, n, nullptr, drive.target, saturationMix);
+    }
     compressor.processBlock (left, right, n, compressorScratch.get());
 
     // 4. The trigger's handle sound, while it plays.
