@@ -41,6 +41,50 @@ public:
     void processBlockStereo (float* left, float* right, int count) noexcept;
 
     /**
+        processBlockStereo, handing each filtered pair to after (i, left[i],
+        right[i]) within the same pass: the caller's own per-sample work then
+        overlaps the filter's recursion instead of waiting for a second pass.
+    */
+    template <typename After>
+    void processBlockStereo (float* left, float* right, int count, After&& after) noexcept
+    {
+        int i = 0;
+
+        for (; i < count && isSmoothing(); ++i)
+        {
+            advanceSmoothers();
+            left[i] = filterStep (left[i], 0);
+            right[i] = filterStep (right[i], 1);
+            after (i, left[i], right[i]);
+        }
+
+        if (i < count && (mode == 0 || mode == 2))
+        {
+            const SteadyStep step (*this);
+            float a1 = s1[0], a2 = s2[0], b1 = s1[1], b2 = s2[1];
+
+            for (; i < count; ++i)
+            {
+                left[i] = step (left[i], a1, a2);
+                right[i] = step (right[i], b1, b2);
+                after (i, left[i], right[i]);
+            }
+
+            s1[0] = a1;
+            s2[0] = a2;
+            s1[1] = b1;
+            s2[1] = b2;
+        }
+
+        for (; i < count; ++i)
+        {
+            left[i] = filterStep (left[i], 0);
+            right[i] = filterStep (right[i], 1);
+            after (i, left[i], right[i]);
+        }
+    }
+
+    /**
         first.processBlockStereo, then second.processBlockStereo, on the same
         samples: the same result, with the two filters' recursions interleaved
         sample by sample so that neither waits on its own feedback alone.

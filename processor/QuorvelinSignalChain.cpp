@@ -329,35 +329,46 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         feedbackAmountRamp.endBlock (amount);
         feedbackTimeRamp.endBlock (time);
 
-        echoFilter.processBlockStereo (echo0, echo1, n);
-        for (int i = 0; i < n; ++i)
+        // 7. Howl tones, driven by the signal's envelope. The echo's filter,
+        // its sum into the signal and the howl stage share one pass.
+        const float howl = howlRamp.getNextValue();
+        const auto addEcho = [left, right] (int i, float e0, float e1)
         {
-            left[i] += echo0[i];
-            right[i] += echo1[i];
-        }
-    }
+            left[i] += e0;
+            right[i] += e1;
+        };
 
-    // 7. Howl tones, driven by the signal's envelope.
-    const float howl = howlRamp.getNextValue();
-    if (howl > 0.0f && n > 0 && howlTonesSilent())
-    {
-        // Below two thirds of Feedback Amount the tones stand at level 0 and add
-        // exactly nothing; only the envelope keeps following the signal.
-        for (int i = 0; i < n; ++i)
-            howlFollower.process (left[i] + right[i]);
-    }
-    else if (howl > 0.0f && n > 0)
-    {
-        for (int i = 0; i < n; ++i)
+        if (!(howl > 0.0f && n > 0))
         {
-            const auto e = static_cast<float> (static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 *
-                                               static_cast<double> (howl));
-            for (auto& tone : howlTones)
-            {
-                const float t = tone.getNextValue (0) * e;
-                left[i] += t;
-                right[i] += t;
-            }
+            echoFilter.processBlockStereo (echo0, echo1, n, addEcho);
+        }
+        else if (howlTonesSilent())
+        {
+            // Below two thirds of Feedback Amount the tones stand at level 0 and add
+            // exactly nothing; only the envelope keeps following the signal.
+            echoFilter.processBlockStereo (echo0, echo1, n,
+                                           [&] (int i, float e0, float e1)
+                                           {
+                                               addEcho (i, e0, e1);
+                                               howlFollower.process (left[i] + right[i]);
+                                           });
+        }
+        else
+        {
+            const auto level = static_cast<double> (howl);
+            echoFilter.processBlockStereo (echo0, echo1, n,
+                                           [&] (int i, float e0, float e1)
+                                           {
+                                               addEcho (i, e0, e1);
+                                               const auto e = static_cast<float> (
+                                                   static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 * level);
+                                               for (auto& tone : howlTones)
+                                               {
+                                                   const float t = tone.getNextValue (0) * e;
+                                                   left[i] += t;
+                                                   right[i] += t;
+                                               }
+                                           });
         }
     }
 
