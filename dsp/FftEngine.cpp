@@ -1,5 +1,7 @@
 #include "dsp/FftEngine.h"
 
+#include "dsp/VectorMath.h"
+
 #include <cmath>
 
 namespace
@@ -324,11 +326,17 @@ void OouraFFT::fft (const float* data, float* re, float* im)
 {
     const int n = static_cast<int> (size);
     double* const a = buffer.data();
+    const auto& vector = vectorised::kernels();
 
-    for (int i = 0; i < n; ++i)
-        a[i] = static_cast<double> (data[i]);
+    vector.widen (data, a, n);
 
-    if (n > 4)
+    if (n >= 32 && vector.complexStages != nullptr)
+    {
+        bitrv2 (n, ip.data() + 2, a);
+        vector.complexStages (n, a, w.data(), false);
+        vector.realStage (n, a, ip[1], w.data() + ip[0], false);
+    }
+    else if (n > 4)
     {
         bitrv2 (n, ip.data() + 2, a);
         cftsub<false> (n, a, w.data());
@@ -343,16 +351,10 @@ void OouraFFT::fft (const float* data, float* re, float* im)
     a[0] += a[1];
     a[1] = nyquist;
 
+    // re[k] = a[2k], im[k] = -a[2k + 1]; bins 0 and N/2 are real, the Nyquist value sits in a[1].
     const int half = n / 2;
-    re[0] = static_cast<float> (a[0]);
+    vector.toSplit (a, re, im, half);
     im[0] = 0.0f;
-
-    for (int k = 1; k < half; ++k)
-    {
-        re[k] = static_cast<float> (a[2 * k]);
-        im[k] = static_cast<float> (-a[2 * k + 1]);
-    }
-
     re[half] = static_cast<float> (a[1]);
     im[half] = 0.0f;
 }
@@ -362,19 +364,21 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
     const int n = static_cast<int> (size);
     const int half = n / 2;
     double* const a = buffer.data();
+    const auto& vector = vectorised::kernels();
 
-    for (int k = 0; k < half; ++k)
-    {
-        a[2 * k] = static_cast<double> (re[k]);
-        a[2 * k + 1] = -static_cast<double> (im[k]);
-    }
-
+    vector.fromSplit (re, im, a, half);
     a[1] = static_cast<double> (re[half]);
 
     a[1] = 0.5 * (a[0] - a[1]);
     a[0] -= a[1];
 
-    if (n > 4)
+    if (n >= 32 && vector.complexStages != nullptr)
+    {
+        vector.realStage (n, a, ip[1], w.data() + ip[0], true);
+        bitrv2 (n, ip.data() + 2, a);
+        vector.complexStages (n, a, w.data(), true);
+    }
+    else if (n > 4)
     {
         rftsub<true> (n, a, ip[1], w.data() + ip[0]);
         bitrv2 (n, ip.data() + 2, a);
@@ -385,10 +389,7 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
         cftsub<false> (n, a, w.data());
     }
 
-    const double scale = 2.0 / static_cast<double> (n);
-
-    for (int j = 0; j < n; ++j)
-        data[j] = static_cast<float> (a[j] * scale);
+    vector.narrowScaled (a, 2.0 / static_cast<double> (n), data, n);
 }
 } // namespace korvex::details
 

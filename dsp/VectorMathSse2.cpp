@@ -85,6 +85,10 @@ inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, 
         _mm_store_ps (accIm + g, im);
     }
 }
+// No vector form of the FFT's stages here: two doubles per vector gain little
+// over the scalar butterflies, which serve instead.
+constexpr void (*complexStagesKernel) (int, double*, const double*, bool) noexcept = nullptr;
+constexpr void (*realStageKernel) (int, double*, int, const double*, bool) noexcept = nullptr;
 } // namespace
 } // namespace korvex::vectorised::sse2impl
 

@@ -1,4 +1,5 @@
 #include "dsp/FftEngine.h"
+#include "dsp/VectorMath.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,51 @@ TEST (FftEngine, ReinitialisingSwitchesSizeAndSameSizeKeepsWorking)
     engine.fft (x256.data(), re2.data(), im2.data());
     for (std::size_t k = 0; k <= 128; ++k)
         EXPECT_NEAR (re2[k], expected[k].real(), 1e-4);
+}
+
+TEST (FftEngine, VectorStagesGiveTheScalarTransformsValueForValue)
+{
+    // The AVX2 butterflies do the scalar form's arithmetic, operand for
+    // operand: every bin of the forward transform and every sample of the
+    // inverse come out the same, bit for bit, at every size that uses them.
+    using korvex::vectorised::InstructionSet;
+    if (korvex::vectorised::bestAvailable() != InstructionSet::avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    struct RestoreBest
+    {
+        ~RestoreBest() { korvex::vectorised::setActive (korvex::vectorised::bestAvailable()); }
+    } restore;
+
+    for (const std::size_t n : {32u, 64u, 128u, 256u, 512u, 1024u, 2048u, 8192u, 65536u})
+    {
+        const auto x = noiseVector (n, static_cast<std::uint32_t> (n + 1));
+        std::vector<float> re[2], im[2], back[2];
+
+        for (const auto set : {InstructionSet::sse2, InstructionSet::avx2})
+        {
+            korvex::vectorised::setActive (set);
+            const auto s = set == InstructionSet::avx2 ? 1u : 0u;
+            FftEngine engine;
+            engine.init (n);
+            re[s].resize (n / 2 + 1);
+            im[s].resize (n / 2 + 1);
+            back[s].resize (n);
+            engine.fft (x.data(), re[s].data(), im[s].data());
+
+            // An inverse of a spectrum that is not just the forward's, so its own path shows.
+            auto spectrumRe = re[s], spectrumIm = im[s];
+            for (std::size_t k = 0; k < spectrumRe.size(); ++k)
+                spectrumIm[k] += 0.25f * spectrumRe[k];
+            engine.ifft (back[s].data(), spectrumRe.data(), spectrumIm.data());
+        }
+
+        for (std::size_t k = 0; k <= n / 2; ++k)
+        {
+            ASSERT_EQ (re[1][k], re[0][k]) << n << " bin " << k;
+            ASSERT_EQ (im[1][k], im[0][k]) << n << " bin " << k;
+        }
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_EQ (back[1][j], back[0][j]) << n << " sample " << j;
+    }
 }

@@ -1,10 +1,13 @@
 // The block-wise chain sounds like the chain computed sample by sample: for
 // speech, noise, sines, impulses and automation, at 44.1, 48 and 96 kHz and
 // host blocks of 1, 32, 128, 441 and 4096 samples, every output sample of both
-// channels is within 1e-6 (-120 dBFS) of the per-sample reference.
+// channels is within 1e-6 (-120 dBFS) of the per-sample reference. The
+// block-wise chain runs with each instruction set the processor offers; the
+// reference always with the scalar FFT and the SSE2 multiply-accumulate.
 
 #include "PerSampleChain.h"
 #include "ProcessorTestSupport.h"
+#include "dsp/VectorMath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -172,8 +175,16 @@ struct Rendered
     juce::AudioBuffer<float> blockWise, perSample;
 };
 
-Rendered renderBothWays (const Case& c, double rate, int block)
+using korvex::vectorised::InstructionSet;
+
+struct RestoreBestInstructionSet
 {
+    ~RestoreBestInstructionSet() { korvex::vectorised::setActive (korvex::vectorised::bestAvailable()); }
+};
+
+Rendered renderBothWays (const Case& c, double rate, int block, InstructionSet set)
+{
+    const RestoreBestInstructionSet restore;
     const int length = static_cast<int> (rate * (block == 1 ? 0.3 : 1.2));
     const auto input = c.signal (rate, length);
 
@@ -199,7 +210,9 @@ Rendered renderBothWays (const Case& c, double rate, int block)
 
         juce::AudioBuffer<float> a (out.blockWise.getArrayOfWritePointers(), 2, start, count);
         juce::AudioBuffer<float> b (out.perSample.getArrayOfWritePointers(), 2, start, count);
+        korvex::vectorised::setActive (set);
         fast.processor.processBlock (a, midi);
+        korvex::vectorised::setActive (InstructionSet::sse2);
         processor_tests::processBlockPerSample (reference.processor, b);
     }
     return out;
@@ -213,19 +226,30 @@ float worstDifference (const Rendered& r, int channel)
     return worst;
 }
 
-class SameSound : public testing::TestWithParam<std::tuple<double, int>>
+} // namespace
+
+namespace korvex::vectorised
+{
+void PrintTo (InstructionSet set, std::ostream* out) { *out << (set == InstructionSet::avx2 ? "AVX2" : "SSE2"); }
+} // namespace korvex::vectorised
+
+namespace
+{
+class SameSound : public testing::TestWithParam<std::tuple<double, int, InstructionSet>>
 {
 };
 } // namespace
 
 TEST_P (SameSound, BlockWiseChainMatchesThePerSampleChain)
 {
-    const auto [rate, block] = GetParam();
+    const auto [rate, block, set] = GetParam();
+    if (set == InstructionSet::avx2 && korvex::vectorised::bestAvailable() != InstructionSet::avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto r = renderBothWays (c, rate, block);
+        const auto r = renderBothWays (c, rate, block, set);
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -240,10 +264,13 @@ TEST_P (SameSound, BlockWiseChainMatchesThePerSampleChain)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SameSound,
-                          testing::Combine (testing::Values (44100.0, 48000.0, 96000.0), testing::Values (1, 32, 128, 441, 4096)),
-                          [] (const testing::TestParamInfo<std::tuple<double, int>>& param) {
+                          testing::Combine (testing::Values (44100.0, 48000.0, 96000.0), testing::Values (1, 32, 128, 441, 4096),
+                                            testing::Values (InstructionSet::sse2, InstructionSet::avx2)),
+                          [] (const testing::TestParamInfo<std::tuple<double, int, InstructionSet>>& param)
+                          {
                               return std::to_string (static_cast<int> (std::get<0> (param.param))) + "Hz_" +
-                                     std::to_string (std::get<1> (param.param));
+                                     std::to_string (std::get<1> (param.param)) +
+                                     (std::get<2> (param.param) == InstructionSet::avx2 ? "_AVX2" : "_SSE2");
                           });
 
 TEST (SameSound, SilenceInIsSilenceOutBitForBit)
