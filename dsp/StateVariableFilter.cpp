@@ -183,32 +183,115 @@ void StateVariableFilter::processBlock (float* samples, int count, const int& ch
 
 void StateVariableFilter::processBlockStereo (float* left, float* right, int count) noexcept
 {
+    if (mode != 0 && mode != 2)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            advanceSmoothers();
+            left[i] = filterStep (left[i], 0);
+            right[i] = filterStep (right[i], 1);
+        }
+        return;
+    }
+
+    // Gliding coefficients are worked out a run at a time, then applied; the
+    // steady ones serve the rest of the block as they are.
     int i = 0;
+    const bool lowPass = mode == 0;
+    Coefficients run;
 
-    // While a smoother glides the coefficients change every sample.
-    for (; i < count && isSmoothing(); ++i)
+    while (i < count && isSmoothing())
     {
-        advanceSmoothers();
-        left[i] = filterStep (left[i], 0);
-        right[i] = filterStep (right[i], 1);
+        const int n = std::min (coefficientRun, count - i);
+        smoothCoefficients (run, n);
+        float a1 = s1[0], a2 = s2[0], b1 = s1[1], b2 = s2[1];
+
+        for (int k = 0; k < n; ++k)
+        {
+            left[i + k] = stepWith (left[i + k], a1, a2, run.g[k], run.w[k], run.inv[k], lowPass);
+            right[i + k] = stepWith (right[i + k], b1, b2, run.g[k], run.w[k], run.inv[k], lowPass);
+        }
+
+        s1[0] = a1;
+        s2[0] = a2;
+        s1[1] = b1;
+        s2[1] = b2;
+        i += n;
     }
 
-    if (i >= count)
-        return;
-
-    // Steady coefficients for the rest of the block: the same step with the
-    // coefficients and state held in locals, the two channels side by side.
-    if (mode == 0 || mode == 2)
-    {
+    if (i < count)
         runSteady (left + i, right + i, count - i);
-        return;
+}
+
+bool StateVariableFilter::smoothCoefficients (Coefficients& run, int count) noexcept
+{
+    auto cutoffSteps = cutoffSmoother.beginBlock();
+    auto resonanceSteps = resonanceSmoother.beginBlock();
+    auto gainSteps = gainSmoother.beginBlock();
+
+    const auto moving = [&] { return cutoffSteps.isMoving() || resonanceSteps.isMoving() || gainSteps.isMoving(); };
+    if (!moving())
+        return false;
+
+    // The smoothers, sample by sample, while any of them moves.
+    float cutoffs[coefficientRun], resonances[coefficientRun];
+    float lastGain = gain;
+    int gliding = 0;
+    for (; gliding < count && moving(); ++gliding)
+    {
+        cutoffs[gliding] = cutoffSteps.next();
+        resonances[gliding] = resonanceSteps.next();
+        lastGain = gainSteps.next();
     }
 
-    for (; i < count; ++i)
+    cutoffSmoother.endBlock (cutoffSteps);
+    resonanceSmoother.endBlock (resonanceSteps);
+    gainSmoother.endBlock (gainSteps);
+
+    // The coefficient computation of updateCoefficients, a run at a time.
+    const float T = 1.0f / static_cast<float> (sampleRate);
+    float damping[coefficientRun], arguments[coefficientRun], tangents[coefficientRun];
+    float lastQ = Q;
+
+    for (int k = 0; k < gliding; ++k)
     {
-        left[i] = filterStep (left[i], 0);
-        right[i] = filterStep (right[i], 1);
+        const float q = qFromResonance (resonances[k]);
+        damping[k] = 1.0f / (2.0f * q);
+        const auto a = static_cast<float> (static_cast<double> (2.0f * cutoffs[k]) * 3.141592653589793);
+        arguments[k] = a * T * 0.5f;
+        lastQ = q;
     }
+
+    for (int k = 0; k < gliding; ++k)
+        tangents[k] = std::tan (arguments[k]);
+
+    for (int k = 0; k < gliding; ++k)
+    {
+        const float gg = 2.0f / T * tangents[k] * T * 0.5f;
+        const float r = damping[k];
+        run.g[k] = gg;
+        run.w[k] = 2.0f * r + gg;
+        run.inv[k] = 1.0f / (1.0f + 2.0f * r * gg + gg * gg);
+    }
+
+    // The filter is left as the last sample's step leaves it.
+    cutoff = cutoffs[gliding - 1];
+    Q = lastQ;
+    gain = lastGain;
+    g = run.g[gliding - 1];
+    R = damping[gliding - 1];
+    shelfGain = gain;
+    feedbackWeight = run.w[gliding - 1];
+    inverseDenominator = run.inv[gliding - 1];
+
+    for (int k = gliding; k < count; ++k)
+    {
+        run.g[k] = g;
+        run.w[k] = feedbackWeight;
+        run.inv[k] = inverseDenominator;
+    }
+
+    return true;
 }
 
 void StateVariableFilter::runSteady (float* left, float* right, int count) noexcept
@@ -233,21 +316,53 @@ void StateVariableFilter::processCascadeStereo (StateVariableFilter& first, Stat
 {
     const bool steadyModes = (first.mode == 0 || first.mode == 2) && (second.mode == 0 || second.mode == 2);
 
-    if (!steadyModes || first.isSmoothing() || second.isSmoothing())
+    if (!steadyModes)
     {
         first.processBlockStereo (left, right, count);
         second.processBlockStereo (left, right, count);
         return;
     }
 
-    const SteadyStep one (first), two (second);
+    const bool firstLowPass = first.mode == 0, secondLowPass = second.mode == 0;
     float a1 = first.s1[0], a2 = first.s2[0], b1 = first.s1[1], b2 = first.s2[1];
     float c1 = second.s1[0], c2 = second.s2[0], d1 = second.s1[1], d2 = second.s2[1];
+    int i = 0;
 
-    for (int i = 0; i < count; ++i)
+    // While either filter's smoothers glide: each sample with its own coefficients.
+    Coefficients one, two;
+    while (i < count && (first.isSmoothing() || second.isSmoothing()))
     {
-        left[i] = two (one (left[i], a1, a2), c1, c2);
-        right[i] = two (one (right[i], b1, b2), d1, d2);
+        const int n = std::min (coefficientRun, count - i);
+
+        const auto prepare = [n] (StateVariableFilter& filter, Coefficients& run)
+        {
+            if (!filter.smoothCoefficients (run, n))
+            {
+                std::fill (run.g, run.g + n, filter.g);
+                std::fill (run.w, run.w + n, filter.feedbackWeight);
+                std::fill (run.inv, run.inv + n, filter.inverseDenominator);
+            }
+        };
+        prepare (first, one);
+        prepare (second, two);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float l = stepWith (left[i + k], a1, a2, one.g[k], one.w[k], one.inv[k], firstLowPass);
+            const float r = stepWith (right[i + k], b1, b2, one.g[k], one.w[k], one.inv[k], firstLowPass);
+            left[i + k] = stepWith (l, c1, c2, two.g[k], two.w[k], two.inv[k], secondLowPass);
+            right[i + k] = stepWith (r, d1, d2, two.g[k], two.w[k], two.inv[k], secondLowPass);
+        }
+
+        i += n;
+    }
+
+    // Then the steady coefficients, held in registers.
+    const SteadyStep stepOne (first), stepTwo (second);
+    for (; i < count; ++i)
+    {
+        left[i] = stepTwo (stepOne (left[i], a1, a2), c1, c2);
+        right[i] = stepTwo (stepOne (right[i], b1, b2), d1, d2);
     }
 
     first.s1[0] = a1;

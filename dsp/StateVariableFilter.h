@@ -141,6 +141,39 @@ private:
 
     /** Modes 0 (low-pass) and 2 (high-pass) over both channels with fixed coefficients. */
     void runSteady (float* left, float* right, int count) noexcept;
+
+    /** While the smoothers glide, the coefficients of up to this many samples are worked out at a time. */
+    static constexpr int coefficientRun = 64;
+
+    /** Each sample's coefficients over a run: g, 2R + g and 1 / (1 + 2Rg + g^2). */
+    struct Coefficients
+    {
+        float g[coefficientRun];
+        float w[coefficientRun];
+        float inv[coefficientRun];
+    };
+
+    /**
+        Advances the smoothers over the next count samples (at most
+        coefficientRun) as processSample on channel 0 does, sample by sample,
+        and writes each sample's coefficients, the same values that sample's
+        step would use (the steady ones once the smoothers have stopped). The
+        sums and quotients of the run are taken together, so they vectorise;
+        only the tangents stay one call each. Returns false, writing nothing,
+        when no smoother moves.
+    */
+    bool smoothCoefficients (Coefficients& run, int count) noexcept;
+
+    /** One sample of mode 0 or 2 with the given coefficients. */
+    static float stepWith (float x, float& z1, float& z2, float gg, float w, float inv, bool lowPass) noexcept
+    {
+        const float hp = (x - w * z1 - z2) * inv;
+        const float bp = z1 + gg * hp;
+        z1 = bp + gg * hp;
+        const float lp = z2 + gg * bp;
+        z2 = lp + gg * bp;
+        return lowPass ? lp : hp;
+    }
     void snapSmoothers() noexcept;
     static float qFromResonance (float resonance) noexcept;
 

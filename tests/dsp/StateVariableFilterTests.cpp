@@ -284,3 +284,74 @@ TEST (StateVariableFilter, OnePoleDisplayMagnitude)
     filter.setMode (5);
     EXPECT_EQ (filter.onePoleMagnitudeDb (1000.0f), -100.0f);
 }
+
+TEST (StateVariableFilter, GlidingCascadeMatchesPerSampleCallsValueForValue)
+{
+    // Two filters in series, their cut-offs and resonances gliding (and
+    // retargeted while they glide), in blocks shorter and longer than a run of
+    // worked-out coefficients: the block path gives what processSample gives,
+    // low-pass then high-pass, channel 0 first, sample by sample.
+    struct Case
+    {
+        int firstMode, secondMode, block;
+    };
+
+    for (const auto c : {Case{0, 2, 1}, Case{0, 2, 63}, Case{0, 2, 64}, Case{0, 2, 65}, Case{2, 0, 600}, Case{2, 2, 128}})
+    {
+        SCOPED_TRACE (testing::Message() << "modes " << c.firstMode << ", " << c.secondMode << ", block " << c.block);
+        StateVariableFilter blockFirst, blockSecond, sampleFirst, sampleSecond;
+        for (auto* f : {&blockFirst, &sampleFirst})
+            f->setMode (c.firstMode);
+        for (auto* f : {&blockSecond, &sampleSecond})
+            f->setMode (c.secondMode);
+        for (auto* f : {&blockFirst, &blockSecond, &sampleFirst, &sampleSecond})
+        {
+            f->setSampleRate (48000.0);
+            f->setCutoff (4000.0f);
+            f->setResonance (0.3f);
+        }
+
+        const int length = 3000;
+        std::vector<float> left (length), right (length);
+        for (int i = 0; i < length; ++i)
+        {
+            left[static_cast<size_t> (i)] =
+                std::sin (0.07f * static_cast<float> (i)) + 0.3f * std::sin (1.9f * static_cast<float> (i));
+            right[static_cast<size_t> (i)] = (i % 37 < 18 ? 0.5f : -0.4f);
+        }
+        auto expectedLeft = left, expectedRight = right;
+
+        for (int start = 0; start < length; start += c.block)
+        {
+            // Retargets now and then, some while the last glide still runs.
+            if (start / 500 != (start + c.block) / 500 || start == 0)
+            {
+                const float k = static_cast<float> ((start / 500) % 4);
+                for (auto* f : {&blockFirst, &sampleFirst})
+                {
+                    f->setCutoff (300.0f + 2500.0f * k);
+                    f->setResonance (0.1f + 0.2f * k);
+                }
+                for (auto* f : {&blockSecond, &sampleSecond})
+                    f->setCutoff (100.0f + 150.0f * k);
+            }
+
+            const int n = std::min (c.block, length - start);
+            StateVariableFilter::processCascadeStereo (blockFirst, blockSecond, left.data() + start, right.data() + start, n);
+            for (int i = start; i < start + n; ++i)
+            {
+                auto& l = expectedLeft[static_cast<size_t> (i)];
+                auto& r = expectedRight[static_cast<size_t> (i)];
+                l = sampleFirst.processSample (l, 0);
+                r = sampleFirst.processSample (r, 1);
+                l = sampleSecond.processSample (l, 0);
+                r = sampleSecond.processSample (r, 1);
+            }
+        }
+
+        ASSERT_EQ (left, expectedLeft);
+        ASSERT_EQ (right, expectedRight);
+        EXPECT_EQ (blockFirst.getG(), sampleFirst.getG());
+        EXPECT_EQ (blockSecond.getR(), sampleSecond.getR());
+    }
+}

@@ -203,7 +203,8 @@ Rendered renderBothWays (const Case& c, double rate, int block, InstructionSet s
     for (int start = 0; start < length; start += block)
     {
         const int count = juce::jmin (block, length - start);
-        if (c.automated)
+        // The automation stops two thirds of the way in, so that every glide ends and the steady paths take over.
+        if (c.automated && start < length * 2 / 3)
             for (int position = start; position < start + count; ++position)
                 for (auto* p : {&fast.processor, &reference.processor})
                     automate (*p, position, rate);
