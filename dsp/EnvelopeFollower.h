@@ -3,6 +3,7 @@
 #include "base/LinearRamp.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 /**
     Attack-release peak follower: tracks the magnitude of a signal with
@@ -49,9 +50,15 @@ public:
         // NaN and infinities are skipped: folded into the state they would stay there for good.
         if (std::isfinite (sample))
         {
-            const double magnitude = static_cast<double> (std::abs (sample));
-            const double coefficient = magnitude > state ? attackCoefficient : releaseCoefficient;
-            state = magnitude + (state - magnitude) * coefficient;
+            // magnitude + (state - magnitude) x (attack when rising, else release). The coefficient is
+            // chosen by a mask, not a branch: which way the signal turns changes from sample to sample,
+            // and a mispredicted branch would cost more than the whole step.
+            const __m128d magnitude = _mm_set_sd (static_cast<double> (std::abs (sample)));
+            const __m128d previous = _mm_set_sd (state);
+            const __m128d rising = _mm_cmpgt_sd (magnitude, previous);
+            const __m128d coefficient = _mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attackCoefficient)),
+                                                   _mm_andnot_pd (rising, _mm_set_sd (releaseCoefficient)));
+            state = _mm_cvtsd_f64 (_mm_add_sd (magnitude, _mm_mul_sd (_mm_sub_sd (previous, magnitude), coefficient)));
         }
 
         return static_cast<float> (state);

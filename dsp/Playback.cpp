@@ -569,6 +569,80 @@ float Playback::getNextSampleForChannel (int channel) noexcept
     return p < 0.5f ? value * 2.0f * p : value;
 }
 
+void Playback::getNextSamples (float* out, int n) noexcept
+{
+    // A hand-over of a new load, or nothing to play: the single calls see to it.
+    if (n <= 0 || loadState.load (std::memory_order_acquire) == loading || !playing.load (std::memory_order_relaxed) ||
+        numChannels == 0)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = getNextSample();
+        return;
+    }
+
+    // The steps of getNextSampleForChannel (0), sample by sample.
+    const bool looping = loop.load (std::memory_order_relaxed);
+    const float* data = samples.getReadPointer (0);
+    const auto end = static_cast<double> (length);
+    auto& position = readPositions[0];
+    double current = position.load (std::memory_order_relaxed);
+    bool ended = false, played = false;
+    auto gainSteps = gain.beginBlock();
+    auto panSteps = pan.beginBlock();
+
+    for (int k = 0; k < n; ++k)
+    {
+        out[k] = 0.0f;
+
+        const float g = gainSteps.next();
+        if (!(g > 0.0f))
+            continue; // the position does not move
+
+        int i = current > 0.0 ? static_cast<int> (current) : 0;
+        int j = i + 1;
+
+        if (i >= length || j >= length)
+        {
+            if (!looping)
+            {
+                ended = true;
+                continue;
+            }
+            if (i >= length)
+                i = length - 1;
+            j = 0;
+        }
+
+        played = true;
+        double next = current + speed;
+
+        if (next >= end)
+        {
+            if (!looping)
+            {
+                current = next;
+                ended = true;
+                continue;
+            }
+            next = wrapPosition (next, length);
+        }
+
+        const float value = interpolate (data, i, j, static_cast<float> (current - static_cast<double> (i))) * g;
+        current = next;
+
+        const float p = panSteps.next();
+        out[k] = p >= 0.5f ? value * 2.0f * (1.0f - p) : value;
+    }
+
+    position.store (current, std::memory_order_relaxed);
+    if (ended)
+        finished.store (true, std::memory_order_relaxed);
+    else if (looping && played)
+        finished.store (false, std::memory_order_relaxed);
+    gain.endBlock (gainSteps);
+    pan.endBlock (panSteps);
+}
+
 void Playback::getNextSampleStereo (float& left, float& right) noexcept
 {
     serviceLoadState();

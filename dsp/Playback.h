@@ -125,6 +125,15 @@ public:
     /** One sample of channel 0. */
     float getNextSample() noexcept { return getNextSampleForChannel (0); }
 
+    /**
+        out[k] = getNextSample() for k = 0 ... n - 1, in order: the same
+        values, with the read position and the gain and pan ramps held in
+        locals while the recording plays on. Whatever else happens within the
+        block (a hand-over of a new load, the end of a recording that does not
+        loop) is left to the single calls.
+    */
+    void getNextSamples (float* out, int n) noexcept;
+
     /** Adds channels 0 and 1 (channel 0 twice for a mono recording), panned and scaled by the gain. */
     void getNextSampleStereo (float& left, float& right) noexcept;
 

@@ -81,6 +81,64 @@ void WavetableLfo::syncToSamplePosition (int samples) noexcept
     phase = std::isfinite (position) ? static_cast<float> (static_cast<int> (position) % tableSize) : 0.0f;
 }
 
+const WavetableLfo::Table* WavetableLfo::tableForShape (int shape, float& sign) const noexcept
+{
+    sign = 1.0f;
+    switch (shape)
+    {
+        case 0:
+        case 1:
+            return &tables[static_cast<size_t> (shape)];
+        case 2:
+        case 6:
+            return &tables[2];
+        case 3:
+        case 5:
+            return &tables[3];
+        case 7:
+        case 9:
+            sign = -1.0f;
+            return &tables[2];
+        case 8:
+            sign = -1.0f;
+            return &tables[1];
+        default:
+            return nullptr;
+    }
+}
+
+WavetableLfo::BlockState WavetableLfo::beginBlock (const Table& table, float sign) const noexcept
+{
+    return {table.data(), sign, increment, a, b, phase, z, lastValue, phaseResetCountdown, startPosition, level.beginBlock()};
+}
+
+void WavetableLfo::endBlock (const BlockState& state) noexcept
+{
+    phase = state.phase;
+    z = state.smoothed;
+    lastValue = state.last;
+    phaseResetCountdown = state.countdown;
+    level.endBlock (state.levelSteps);
+}
+
+void WavetableLfo::getNextValues (int shape, float* out, int n) noexcept
+{
+    float sign;
+    const Table* table = tableForShape (shape, sign);
+
+    if (table == nullptr)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = getNextValue (shape);
+        return;
+    }
+
+    auto state = beginBlock (*table, sign);
+    for (int k = 0; k < n; ++k)
+        out[k] = state.next();
+    endBlock (state);
+}
+
 float WavetableLfo::getNextValueWithOffset (int shape) noexcept
 {
     countDownToPhaseReset();

@@ -66,6 +66,42 @@ public:
         return lastValue * level.getNextValue();
     }
 
+    /**
+        out[k] = getNextValue (shape) for k = 0 ... n - 1, in order: the same
+        values, with the oscillator's state and its level ramp held in locals
+        for the block (the random-hold shape, which rebuilds its table as it
+        goes, takes the calls one by one).
+    */
+    void getNextValues (int shape, float* out, int n) noexcept;
+
+    /**
+        getNextValues for several oscillators at once, outs[o] receiving
+        oscillator o's values: the same values, with the oscillators' steps
+        interleaved sample by sample so that their recursions overlap.
+    */
+    template <std::size_t count>
+    static void getNextValues (std::array<WavetableLfo, count>& oscillators, int shape, float* const* outs, int n) noexcept
+    {
+        float sign;
+        if (oscillators[0].tableForShape (shape, sign) == nullptr)
+        {
+            for (std::size_t o = 0; o < count; ++o)
+                oscillators[o].getNextValues (shape, outs[o], n);
+            return;
+        }
+
+        std::array<BlockState, count> states;
+        for (std::size_t o = 0; o < count; ++o)
+            states[o] = oscillators[o].beginBlock (*oscillators[o].tableForShape (shape, sign), sign);
+
+        for (int k = 0; k < n; ++k)
+            for (std::size_t o = 0; o < count; ++o)
+                outs[o][k] = states[o].next();
+
+        for (std::size_t o = 0; o < count; ++o)
+            oscillators[o].endBlock (states[o]);
+    }
+
     /** As getNextValue with a unipolar result: (smoothed + 1) / 2 * level, which becomes the last value. */
     float getNextValueWithOffset (int shape) noexcept;
 
@@ -104,6 +140,58 @@ private:
 
     void updateIncrements() noexcept;
     void applyRate (float hz) noexcept;
+
+    /** The steps of getNextValue for one shape's table, with the state in locals for a block. */
+    struct BlockState
+    {
+        const float* values = nullptr;
+        float sign = 1.0f;
+        float step = 0.0f;
+        double pole = 0.0, weight = 0.0;
+        float phase = 0.0f;
+        double smoothed = 0.0;
+        float last = 0.0f;
+        int countdown = -1;
+        int startPosition = 0;
+        LinearRamp::BlockSteps levelSteps{};
+
+        float next() noexcept
+        {
+            // The phase reset's countdown, the wrap, the interpolated read and
+            // the advance, the smoother and the level, as getNextValue.
+            if (countdown == 0)
+            {
+                phase = static_cast<float> (startPosition);
+                countdown = -1;
+            }
+            else if (countdown > 0)
+            {
+                --countdown;
+            }
+
+            constexpr auto size = static_cast<float> (tableSize);
+            if (phase >= size)
+                phase -= size;
+            else if (phase < 0.0f)
+                phase += size;
+            if (!(phase >= 0.0f && phase < size))
+                phase = 0.0f;
+
+            const int i = static_cast<int> (phase);
+            const float f = phase - static_cast<float> (i);
+            phase += step;
+            const float read = f * values[i + 1] + (1.0f - f) * values[i];
+
+            smoothed = weight * static_cast<double> (sign < 0.0f ? -read : read) + pole * smoothed;
+            last = static_cast<float> (smoothed);
+            return last * levelSteps.next();
+        }
+    };
+
+    /** The table a shape reads, its sign in sign; null for the shapes that do not read a table plainly. */
+    const Table* tableForShape (int shape, float& sign) const noexcept;
+    BlockState beginBlock (const Table& table, float sign) const noexcept;
+    void endBlock (const BlockState& state) noexcept;
 
     /** At 0 the phase restarts at the start position and the countdown stops; a positive count runs down. */
     void countDownToPhaseReset() noexcept

@@ -136,7 +136,7 @@ public:
     std::atomic<float> driveAmount{1.0f};
     chunkware_simple::SimpleComp compressor;
     juce::HeapBlock<double> compressorScratch; // one value per sample of the largest block
-    juce::HeapBlock<float> rampScratch;        // a gliding ramp's values for one block
+    juce::HeapBlock<float> blockScratch;       // one stage's per-sample values for one block
 
     LinearRamp noiseLevelRamp;
     LinearRamp howlRamp;

@@ -57,7 +57,7 @@ void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     resizeWorkBuffers (currentBlockSize);
     compressorScratch.allocate (static_cast<size_t> (currentBlockSize), true);
-    rampScratch.allocate (static_cast<size_t> (currentBlockSize), true);
+    blockScratch.allocate (static_cast<size_t> (currentBlockSize), true);
 
     for (auto* parameter : getParameters())
     {

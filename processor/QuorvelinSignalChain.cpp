@@ -220,7 +220,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     auto drive = driveRamp.beginBlock();
     if (drive.isMoving())
     {
-        float* amounts = rampScratch.get();
+        float* amounts = blockScratch.get();
         for (int i = 0; i < n; ++i)
             amounts[i] = drive.next();
         driveRamp.endBlock (drive);
@@ -246,6 +246,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         else
         {
             const double offset = 0.15 * handleRandomOffset.load();
+            float* handle = blockScratch.get();
+            player.getNextSamples (handle, n);
             auto levelSteps = noiseLevelRamp.beginBlock();
             auto mixSteps = handleMixRamp.beginBlock();
             for (int i = 0; i < n; ++i)
@@ -253,7 +255,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
                 const float level = levelSteps.next();
                 float g = static_cast<float> (static_cast<double> (level) - offset);
                 g *= mixSteps.next();
-                const float s = player.getNextSample() * g;
+                const float s = handle[i] * g;
                 left[i] += s;
                 right[i] += s;
             }
@@ -266,6 +268,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     if (noiseTriggerOn.load())
     {
         const bool followSignal = noiseEnvelopeOn.load();
+        float* noise = blockScratch.get();
+        noisePlayer.getNextSamples (noise, n);
         auto mixSteps = noiseMixRamp.beginBlock();
         for (int i = 0; i < n; ++i)
         {
@@ -273,7 +277,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             if (followSignal)
                 e = noiseFollower.process (left[i] + right[i]) * 4.0f;
             const float g = e * mixSteps.next();
-            const float s = noisePlayer.getNextSample() * g;
+            const float s = noise[i] * g;
             left[i] += s;
             right[i] += s;
         }
@@ -355,20 +359,30 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         }
         else
         {
+            // The envelope of each sample first (the tones join the signal after
+            // the envelope has heard it), then the tones one after the other.
             const auto level = static_cast<double> (howl);
+            float* envelopes = echo0; // the echo is summed in as it goes, so its buffer serves from here on
             echoFilter.processBlockStereo (echo0, echo1, n,
                                            [&] (int i, float e0, float e1)
                                            {
                                                addEcho (i, e0, e1);
-                                               const auto e = static_cast<float> (
+                                               envelopes[i] = static_cast<float> (
                                                    static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 * level);
-                                               for (auto& tone : howlTones)
-                                               {
-                                                   const float t = tone.getNextValue (0) * e;
-                                                   left[i] += t;
-                                                   right[i] += t;
-                                               }
                                            });
+
+            // The wet buffer is filled only further on: until then it holds two of the tones.
+            float* const tones[3] = {echo1, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1)};
+            WavetableLfo::getNextValues (howlTones, 0, tones, n);
+            for (const float* tone : tones)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float t = tone[i] * envelopes[i];
+                    left[i] += t;
+                    right[i] += t;
+                }
+            }
         }
     }
 
