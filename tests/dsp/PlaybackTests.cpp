@@ -725,3 +725,47 @@ TEST (Playback, NoReadVariantAllocatesLocksOrTouchesFiles)
     EXPECT_EQ (guard.fileOpens(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+TEST (Playback, BlocksOfSamplesAreTheSingleSamplesInOrder)
+{
+    // Looping and not (the end falling inside a block), at speeds below and
+    // above 1 (which reach the end by different checks), with the gain gliding
+    // and resting at 0 for a while and the pan moving: block reads give what
+    // single reads give.
+    for (const bool looping : {true, false})
+    {
+        for (const auto& [block, recordedRate] : {std::pair{1, 44100.0}, std::pair{7, 44100.0}, std::pair{256, 44100.0},
+                                                  std::pair{7, 96000.0}, std::pair{256, 52000.0}})
+        {
+            SCOPED_TRACE (testing::Message()
+                          << (looping ? "looping" : "once") << ", block " << block << ", recorded at " << recordedRate);
+            const auto values = sine (440.0, recordedRate, 2000);
+            LoadedPlayer single (values, recordedRate, 48000.0, looping), blockWise (values, recordedRate, 48000.0, looping);
+            ASSERT_TRUE (single.loaded && blockWise.loaded);
+
+            std::vector<float> expected, actual;
+            for (int start = 0; start < 5000; start += block)
+            {
+                for (auto* p : {&single.player, &blockWise.player})
+                {
+                    if (start / 700 != (start + block) / 700)
+                        p->getGainRamp().setTarget (((start / 700) % 3 == 1) ? 0.0f : 0.8f);
+                    if (start / 1100 != (start + block) / 1100)
+                        p->getPanRamp().setTarget (start % 2 == 0 ? 0.8f : 0.3f);
+                }
+
+                const int n = std::min (block, 5000 - start);
+                for (int k = 0; k < n; ++k)
+                    expected.push_back (single.player.getNextSample());
+                std::vector<float> out (static_cast<size_t> (n));
+                blockWise.player.getNextSamples (out.data(), n);
+                actual.insert (actual.end(), out.begin(), out.end());
+            }
+
+            EXPECT_EQ (actual, expected);
+            EXPECT_EQ (blockWise.player.isFinished(), single.player.isFinished());
+            EXPECT_EQ (blockWise.player.isFinished(), !looping);
+            EXPECT_EQ (blockWise.player.getReadPosition(), single.player.getReadPosition());
+        }
+    }
+}

@@ -347,3 +347,61 @@ TEST (LfoVowel, RatesAndSync)
     EXPECT_GE (lfo.getPosition(), 0);
     EXPECT_LT (lfo.getPosition(), 10);
 }
+
+TEST (WavetableLfo, BlocksOfValuesAreTheSingleValuesInOrder)
+{
+    // Every shape but the random one, a phase reset armed mid-way, a level gliding, blocks of
+    // several sizes; three oscillators at once as the chain runs its tones.
+    for (const int shape : {0, 1, 2, 3, 7, 8, 11}) // the random shape draws from a clock-seeded source
+    {
+        for (const int block : {1, 5, 128, 1000})
+        {
+            SCOPED_TRACE (testing::Message() << "shape " << shape << ", block " << block);
+            std::array<WavetableLfo, 3> single, blockWise;
+            for (std::size_t o = 0; o < 3; ++o)
+            {
+                for (auto* lfo : {&single[o], &blockWise[o]})
+                {
+                    lfo->setSampleRate (48000.0);
+                    lfo->setRate (880.0f * static_cast<float> (o + 1));
+                    lfo->getLevelRamp().setTarget (0.25f);
+                }
+            }
+
+            std::vector<float> expected[3], actual[3];
+            for (int start = 0; start < 3000; start += block)
+            {
+                if (start <= 1200 && start + block > 1200)
+                    for (auto* lfo : {&single[1], &blockWise[1]})
+                        lfo->syncToSamplePosition (37);
+
+                const int n = std::min (block, 3000 - start);
+                std::vector<float> outs[3];
+                float* pointers[3];
+                for (std::size_t o = 0; o < 3; ++o)
+                {
+                    outs[o].resize (static_cast<size_t> (n));
+                    pointers[o] = outs[o].data();
+                    for (int k = 0; k < n; ++k)
+                        expected[o].push_back (single[o].getNextValue (shape));
+                }
+
+                if (start % 2 == 0)
+                    WavetableLfo::getNextValues (blockWise, shape, pointers, n);
+                else
+                    for (std::size_t o = 0; o < 3; ++o)
+                        blockWise[o].getNextValues (shape, pointers[o], n);
+
+                for (std::size_t o = 0; o < 3; ++o)
+                    actual[o].insert (actual[o].end(), outs[o].begin(), outs[o].end());
+            }
+
+            for (std::size_t o = 0; o < 3; ++o)
+            {
+                EXPECT_EQ (actual[o], expected[o]) << "oscillator " << o;
+                EXPECT_EQ (blockWise[o].getPhase(), single[o].getPhase());
+                EXPECT_EQ (blockWise[o].getLastValue(), single[o].getLastValue());
+            }
+        }
+    }
+}
