@@ -7,7 +7,8 @@
 //           loadDoubles, storeDoubles, add, sub, mul, div, abs, lessThan,
 //           greaterThan, select, negateWhere, exp, log, multiplyFloats,
 //           peakOfFloats
-//   accumulateProductsImpl   the single-precision multiply-accumulate
+//   accumulateProductsImpl   the single-precision multiply-accumulate, each bin
+//                            adding its products in the order of k
 //   complexStagesKernel, realStageKernel   the FFT's stages, or null
 //
 // It includes nothing, and everything it defines has internal linkage: a
@@ -173,13 +174,7 @@ inline void softClipKernel (float* samples, int n) noexcept
 inline void accumulateProductsKernel (float* accRe, float* accIm, const float* a, const float* b, int stride, int count,
                                       int n) noexcept
 {
-    // Four spectra per pass over the accumulator, which is then read and
-    // written once per four products; each bin still adds them in order of k.
-    int k = 0;
-    for (; k + 4 <= count; k += 4, a += 4 * stride, b += 4 * stride)
-        accumulateProductsImpl<4> (accRe, accIm, a, b, stride, n);
-    for (; k < count; ++k, a += stride, b += stride)
-        accumulateProductsImpl<1> (accRe, accIm, a, b, stride, n);
+    accumulateProductsImpl (accRe, accIm, a, b, stride, count, n);
 }
 
 // The conversions are plain loops, which the compiler vectorises for the

@@ -50,52 +50,63 @@ struct Lanes
     }
 };
 
-template <int K>
-inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, const float* b, int stride, int n) noexcept
+/** acc += a_k b_k over all k for the 8 bins at g: the sums in registers, each spectrum read once. */
+inline void accumulateGroup8 (float* accRe, float* accIm, const float* a, const float* b, int stride, int count, int g) noexcept
 {
     const int half = stride / 2;
-    int g = 0;
+    __m256 re = _mm256_loadu_ps (accRe + g);
+    __m256 im = _mm256_loadu_ps (accIm + g);
+    a += g;
+    b += g;
 
-    for (; g + 8 <= n; g += 8)
+    for (int k = 0; k < count; ++k, a += stride, b += stride)
     {
-        __m256 re = _mm256_loadu_ps (accRe + g);
-        __m256 im = _mm256_loadu_ps (accIm + g);
-
-        for (int k = 0; k < K; ++k)
-        {
-            const int offset = k * stride + g;
-            const __m256 ar = _mm256_loadu_ps (a + offset);
-            const __m256 ai = _mm256_loadu_ps (a + offset + half);
-            const __m256 br = _mm256_loadu_ps (b + offset);
-            const __m256 bi = _mm256_loadu_ps (b + offset + half);
-            re = _mm256_add_ps (re, _mm256_sub_ps (_mm256_mul_ps (ar, br), _mm256_mul_ps (ai, bi)));
-            im = _mm256_add_ps (im, _mm256_add_ps (_mm256_mul_ps (ar, bi), _mm256_mul_ps (ai, br)));
-        }
-
-        _mm256_storeu_ps (accRe + g, re);
-        _mm256_storeu_ps (accIm + g, im);
+        const __m256 ar = _mm256_loadu_ps (a);
+        const __m256 ai = _mm256_loadu_ps (a + half);
+        const __m256 br = _mm256_loadu_ps (b);
+        const __m256 bi = _mm256_loadu_ps (b + half);
+        re = _mm256_add_ps (re, _mm256_sub_ps (_mm256_mul_ps (ar, br), _mm256_mul_ps (ai, bi)));
+        im = _mm256_add_ps (im, _mm256_add_ps (_mm256_mul_ps (ar, bi), _mm256_mul_ps (ai, br)));
     }
 
-    for (; g < n; g += 4)
-    {
-        __m128 re = _mm_load_ps (accRe + g);
-        __m128 im = _mm_load_ps (accIm + g);
-
-        for (int k = 0; k < K; ++k)
-        {
-            const int offset = k * stride + g;
-            const __m128 ar = _mm_load_ps (a + offset);
-            const __m128 ai = _mm_load_ps (a + offset + half);
-            const __m128 br = _mm_load_ps (b + offset);
-            const __m128 bi = _mm_load_ps (b + offset + half);
-            re = _mm_add_ps (re, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
-            im = _mm_add_ps (im, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
-        }
-
-        _mm_store_ps (accRe + g, re);
-        _mm_store_ps (accIm + g, im);
-    }
+    _mm256_storeu_ps (accRe + g, re);
+    _mm256_storeu_ps (accIm + g, im);
 }
+
+/** The same for the 4 bins at g. */
+inline void accumulateGroup4 (float* accRe, float* accIm, const float* a, const float* b, int stride, int count, int g) noexcept
+{
+    const int half = stride / 2;
+    __m128 re = _mm_load_ps (accRe + g);
+    __m128 im = _mm_load_ps (accIm + g);
+    a += g;
+    b += g;
+
+    for (int k = 0; k < count; ++k, a += stride, b += stride)
+    {
+        const __m128 ar = _mm_load_ps (a);
+        const __m128 ai = _mm_load_ps (a + half);
+        const __m128 br = _mm_load_ps (b);
+        const __m128 bi = _mm_load_ps (b + half);
+        re = _mm_add_ps (re, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
+        im = _mm_add_ps (im, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
+    }
+
+    _mm_store_ps (accRe + g, re);
+    _mm_store_ps (accIm + g, im);
+}
+
+/** Eight bins at a time, each group's sums held in registers over all the spectra. */
+inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, const float* b, int stride, int count,
+                                    int n) noexcept
+{
+    int g = 0;
+    for (; g + 8 <= n; g += 8)
+        accumulateGroup8 (accRe, accIm, a, b, stride, count, g);
+    for (; g < n; g += 4)
+        accumulateGroup4 (accRe, accIm, a, b, stride, count, g);
+}
+
 //==============================================================================
 // Ooura's complex FFT, two complex values (re, im, re, im) per vector. Every
 // product and sum is the scalar form's, operand for operand, so each value is

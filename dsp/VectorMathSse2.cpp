@@ -61,7 +61,7 @@ struct Lanes
 };
 
 template <int K>
-inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, const float* b, int stride, int n) noexcept
+inline void accumulateRun (float* accRe, float* accIm, const float* a, const float* b, int stride, int n) noexcept
 {
     const int half = stride / 2;
 
@@ -85,6 +85,17 @@ inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, 
         _mm_store_ps (accIm + g, im);
     }
 }
+/** Four spectra per pass over the accumulator, which is then read and written once per four of them. */
+inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, const float* b, int stride, int count,
+                                    int n) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4, a += 4 * stride, b += 4 * stride)
+        accumulateRun<4> (accRe, accIm, a, b, stride, n);
+    for (; k < count; ++k, a += stride, b += stride)
+        accumulateRun<1> (accRe, accIm, a, b, stride, n);
+}
+
 // No vector form of the FFT's stages here: two doubles per vector gain little
 // over the scalar butterflies, which serve instead.
 constexpr void (*complexStagesKernel) (int, double*, const double*, bool) noexcept = nullptr;
