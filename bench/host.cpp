@@ -10,6 +10,7 @@
 // QUORVELIN_BENCH_BUNDLE names another build of the module to load instead
 // of this build's, for side-by-side runs of two versions.
 
+#include "BlockTimes.h"
 #include "host/PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -112,8 +113,7 @@ void hostStreamed (benchmark::State& state)
         plugin.processBlock (buffer, midi);
     }
 
-    std::vector<double> blockNanos;
-    blockNanos.reserve (1 << 18);
+    BlockTimes times;
     std::int64_t timedBlocks = 0;
 
     for (auto _ : state)
@@ -122,8 +122,7 @@ void hostStreamed (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         plugin.processBlock (buffer, midi);
         const auto end = std::chrono::steady_clock::now();
-        if (blockNanos.size() < blockNanos.capacity())
-            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        times.add (start, end);
         ++timedBlocks;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -131,16 +130,7 @@ void hostStreamed (benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter (static_cast<double> (timedBlocks * block) / rate, benchmark::Counter::kIsRate);
 
-    if (!blockNanos.empty())
-    {
-        std::sort (blockNanos.begin(), blockNanos.end());
-        const double median = blockNanos[blockNanos.size() / 2];
-        const double p999 = blockNanos[std::min (blockNanos.size() - 1, blockNanos.size() * 999 / 1000)];
-        state.counters["median_us"] = median / 1000.0;
-        state.counters["p99.9_us"] = p999 / 1000.0;
-        state.counters["worst_us"] = blockNanos.back() / 1000.0;
-    }
-
+    times.report (state);
     host->release();
 }
 

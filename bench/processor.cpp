@@ -16,6 +16,7 @@
 // as a host does, and reports the per-block median, 99.9th percentile and
 // slowest block in microseconds.
 
+#include "BlockTimes.h"
 #include "processor/QuorvelinAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 
@@ -88,22 +89,6 @@ void prepare (QuorvelinAudioProcessor& p, double rate, int block)
     p.prepareToPlay (rate, block);
 }
 
-/** Per-block times of a run: the median, the 99.9th percentile and the slowest, as counters. */
-void reportBlockTimes (benchmark::State& state, std::vector<double> nanos)
-{
-    if (nanos.empty())
-        return;
-
-    std::sort (nanos.begin(), nanos.end());
-    const double median = nanos[nanos.size() / 2];
-    const double p999 = nanos[std::min (nanos.size() - 1, nanos.size() * 999 / 1000)];
-    state.counters["median_us"] = median / 1000.0;
-    state.counters["p99.9_us"] = p999 / 1000.0;
-    state.counters["worst_us"] = nanos.back() / 1000.0;
-    state.counters["p99.9_to_median"] = p999 / median;
-    state.counters["worst_to_median"] = nanos.back() / median;
-}
-
 void quorvelinChain (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
@@ -128,8 +113,7 @@ void quorvelinChain (benchmark::State& state)
             juce::Thread::sleep (5);
     }
 
-    std::vector<double> blockNanos;
-    blockNanos.reserve (1 << 16);
+    BlockTimes times;
     std::int64_t blocks = 0;
 
     for (auto _ : state)
@@ -147,8 +131,7 @@ void quorvelinChain (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         p.processBlock (buffer, midi);
         const auto end = std::chrono::steady_clock::now();
-        if (blockNanos.size() < blockNanos.capacity())
-            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        times.add (start, end);
         ++blocks;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -156,7 +139,7 @@ void quorvelinChain (benchmark::State& state)
     state.SetItemsProcessed (blocks * block);
     state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (blocks * block) / rate, benchmark::Counter::kIsRate);
 
-    reportBlockTimes (state, std::move (blockNanos));
+    times.report (state);
 }
 
 /**
@@ -243,8 +226,7 @@ void quorvelinStreamed (benchmark::State& state)
             juce::Thread::sleep (1);
     }
 
-    std::vector<double> blockNanos;
-    blockNanos.reserve (1 << 18);
+    BlockTimes times;
     std::int64_t timedBlocks = 0;
 
     for (auto _ : state)
@@ -253,8 +235,7 @@ void quorvelinStreamed (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         p.processBlock (buffer, midi);
         const auto end = std::chrono::steady_clock::now();
-        if (blockNanos.size() < blockNanos.capacity())
-            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        times.add (start, end);
         ++timedBlocks;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -262,7 +243,7 @@ void quorvelinStreamed (benchmark::State& state)
     state.SetItemsProcessed (timedBlocks * block);
     state.counters["x_realtime"] =
         benchmark::Counter (static_cast<double> (timedBlocks * block) / rate, benchmark::Counter::kIsRate);
-    reportBlockTimes (state, std::move (blockNanos));
+    times.report (state);
 }
 
 //==============================================================================
@@ -473,8 +454,7 @@ void referenceChain (benchmark::State& state)
 void machineNoise (benchmark::State& state)
 {
     const auto steps = static_cast<int> (state.range (0)) * 1000;
-    std::vector<double> blockNanos;
-    blockNanos.reserve (1 << 18);
+    BlockTimes times;
     double x = 1.0;
 
     for (auto _ : state)
@@ -484,11 +464,10 @@ void machineNoise (benchmark::State& state)
             x = x * 1.0000001 + 1.0e-9;
         benchmark::DoNotOptimize (x);
         const auto end = std::chrono::steady_clock::now();
-        if (blockNanos.size() < blockNanos.capacity())
-            blockNanos.push_back (std::chrono::duration<double, std::nano> (end - start).count());
+        times.add (start, end);
     }
 
-    reportBlockTimes (state, std::move (blockNanos));
+    times.report (state);
 }
 
 void constructionAndFirstPreparation (benchmark::State& state)
