@@ -102,9 +102,7 @@ public:
     {
         const auto& vector = korvex::vectorised::kernels();
         vector.keyLevels (left, right, scratch, n);
-
-        for (int i = 0; i < n; ++i)
-            scratch[i] = followOver (scratch[i]);
+        followOverBlock (scratch, n);
 
         vector.applyGains (left, right, scratch, static_cast<double> (makeupGain), n);
     }
@@ -125,6 +123,37 @@ protected:
                                        : over + release.getCoefficient() * (envelope - over);
 
         return (envelope - floorLevel) * (ratio - 1.0);
+    }
+
+    /**
+        followOver over a block, in place: levels in dB become gain reductions
+        in dB. The same arithmetic, with the envelope and the settings in
+        locals: the envelope then stays in a register instead of going through
+        memory (which the scratch values, doubles too, might alias) at every
+        sample of the recursion.
+    */
+    void followOverBlock (double* levels, int n) noexcept
+    {
+        const double attackCoefficient = attack.getCoefficient();
+        const double releaseCoefficient = release.getCoefficient();
+        const double thresholdDb = threshold;
+        const double slope = ratio - 1.0;
+        double env = envelope;
+
+        for (int i = 0; i < n; ++i)
+        {
+            double over = levels[i] - thresholdDb;
+            if (over < 0.0)
+                over = 0.0;
+            over += floorLevel;
+
+            if (over <= maximumLevel)
+                env = over > env ? over + attackCoefficient * (env - over) : over + releaseCoefficient * (env - over);
+
+            levels[i] = (env - floorLevel) * slope;
+        }
+
+        envelope = env;
     }
 
     /** The gain computer: follows the key's level above the threshold and scales both samples. */
