@@ -2,6 +2,7 @@
 #include "processor/BufferHelpers.h"
 #include "processor/QuorvelinAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -298,7 +299,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         auto amount = feedbackAmountRamp.beginBlock();
         auto time = feedbackTimeRamp.beginBlock();
 
-        for (int i = 0; i < n; ++i)
+        // One sample at a time: the write, the interpolated read, the advance.
+        const auto stepOne = [&] (int i)
         {
             line0[w] = left[i];
             line1[w] = right[i];
@@ -326,6 +328,65 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
                 while (p < 0.0)
                     p += length;
             }
+        };
+
+        // While the time rests, the read position moves by whole samples, its
+        // fraction fixed: a run up to the next wrap of either position is
+        // written into the line first and then read, the same values as
+        // sample by sample, since every read lies at or behind its own
+        // sample's write and ahead of none written later in the run (the
+        // distance kept below the line's length less the run).
+        for (int i = 0; i < n;)
+        {
+            const double distance = w >= p ? w - p : w + length - p;
+            const int j = static_cast<int> (p);
+            const int run =
+                time.isMoving() ? 0 : std::min ({n - i, length - 1 - j, length - w, length - 1 - static_cast<int> (distance)});
+
+            if (run <= 0)
+            {
+                stepOne (i++);
+                continue;
+            }
+
+            std::copy (left + i, left + i + run, line0 + w);
+            std::copy (right + i, right + i + run, line1 + w);
+
+            const double f = p - j;
+            const float* from0 = line0 + j;
+            const float* from1 = line1 + j;
+            float* to0 = echo0 + i;
+            float* to1 = echo1 + i;
+            if (amount.isMoving())
+            {
+                for (int k = 0; k < run; ++k)
+                {
+                    const auto a = static_cast<double> (amount.next());
+                    to0[k] = static_cast<float> (
+                        (static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
+                    to1[k] = static_cast<float> (
+                        (static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
+                }
+            }
+            else
+            {
+                const auto a = static_cast<double> (amount.target);
+                for (int k = 0; k < run; ++k)
+                {
+                    to0[k] = static_cast<float> (
+                        (static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
+                    to1[k] = static_cast<float> (
+                        (static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
+                }
+            }
+
+            p += run;
+            if (p >= length)
+                p = 0.0;
+            w += run;
+            if (w >= length)
+                w = 0;
+            i += run;
         }
 
         delayWriteIndex = w;
