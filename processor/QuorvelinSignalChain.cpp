@@ -56,6 +56,28 @@ void sanitiseChannels (juce::AudioBuffer<float>& buffer, int numChannels, int nu
     }
 }
 
+/** to[i] = from[i], returning the largest magnitude as raw bits: a copy and a check in one pass. */
+std::uint32_t copyCheckingMagnitudes (const float* from, float* to, int numSamples) noexcept
+{
+    std::uint32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, from + i, sizeof (bits));
+        to[i] = from[i];
+        bits &= 0x7fffffffu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest;
+}
+
+inline std::uint32_t magnitudeBits (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
@@ -187,13 +209,13 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    sanitiseChannels (buffer, 2, n);
-
     const auto bypass = getBypassSnapshot();
 
-    // 0. Fully bypassed: the input passes; the first such block resets the chain once.
+    // 0. Fully bypassed: the input passes (kept finite and within bounds); the
+    // first such block resets the chain once.
     if (fullyBypassed.load())
     {
+        sanitiseChannels (buffer, 2, n);
         if (pendingReset.exchange (false))
             resetSignalState();
         return;
@@ -202,11 +224,21 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
-    // 1. Dry copy, taken before the input gain so that Mix 0 is the untouched input.
+    // 1. Dry copy, taken before the input gain so that Mix 0 is the untouched
+    // input, with the input's check in the same pass: a block with anything
+    // beyond bounds (or not finite) is made sane and copied again.
     if (n > 0)
     {
-        dryBuffer.copyFrom (0, 0, left, n);
-        dryBuffer.copyFrom (1, 0, right, n);
+        float* dry0 = dryBuffer.getWritePointer (0);
+        float* dry1 = dryBuffer.getWritePointer (1);
+        const auto largest = std::max (copyCheckingMagnitudes (left, dry0, n), copyCheckingMagnitudes (right, dry1, n));
+
+        if (largest > inputLimitBits)
+        {
+            sanitiseChannels (buffer, 2, n);
+            std::copy (left, left + n, dry0);
+            std::copy (right, right + n, dry1);
+        }
     }
 
     // 2. Input gain.
@@ -447,6 +479,9 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         }
     }
 
+    // Whether the block's output is all finite, as far as the last pass over it saw.
+    bool outputFinite = true;
+
     // 8. The horn response of the current mode, crossfaded on a mode change.
     if (n > 0)
     {
@@ -505,6 +540,8 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         const float* dry1 = dryBuffer.getReadPointer (1);
         auto& mixRamp = mixParameter->valueRamp;
         auto mixSteps = mixRamp.beginBlock();
+        // The output's check runs in the same pass (the crossfade below checks again when it runs).
+        std::uint32_t largest = 0;
         if (mixSteps.isMoving())
         {
             for (int i = 0; i < n; ++i)
@@ -512,6 +549,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
                 const float m = mixSteps.next();
                 left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
                 right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+                largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
             }
             mixRamp.endBlock (mixSteps);
         }
@@ -522,11 +560,14 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             {
                 left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
                 right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+                largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
             }
         }
+        outputFinite = largest < infinityBits;
     }
 
     // 14. The bypass crossfade.
+    bool crossfaded = true;
     if (bypass.active)
     {
         if (wetFadeOut.isFinished() && dryFadeIn.isFinished())
@@ -548,8 +589,15 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         dryFadeOut.apply (dryBuffer, n);
         addStereo (buffer, dryBuffer, n);
     }
+    else
+    {
+        crossfaded = false;
+    }
 
-    if (!allFinite (buffer, 2, n))
+    if (crossfaded)
+        outputFinite = allFinite (buffer, 2, n);
+
+    if (!outputFinite)
     {
         buffer.clear (0, n);
         recoverFromNonFiniteOutput();
