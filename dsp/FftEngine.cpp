@@ -320,6 +320,20 @@ void OouraFFT::init (std::size_t newSize)
     const int nw = n >> 2;
     makewt (nw, ip.data(), w.data());
     makect (n >> 2, ip.data(), w.data() + nw);
+
+    // Where the bit reversal puts each complex value: the permutation applied
+    // to the values' own numbers.
+    reversal.assign (newSize / 2, 0);
+    if (n > 4)
+    {
+        std::vector<double> numbers (newSize, 0.0);
+        for (std::size_t c = 0; c < newSize / 2; ++c)
+            numbers[2 * c] = static_cast<double> (c);
+        std::vector<int> work (ip.size(), 0);
+        bitrv2 (n, work.data(), numbers.data());
+        for (std::size_t place = 0; place < newSize / 2; ++place)
+            reversal[static_cast<std::size_t> (numbers[2 * place])] = static_cast<int> (place);
+    }
 }
 
 void OouraFFT::fft (const float* data, float* re, float* im)
@@ -328,15 +342,16 @@ void OouraFFT::fft (const float* data, float* re, float* im)
     double* const a = buffer.data();
     const auto& vector = vectorised::kernels();
 
-    vector.widen (data, a, n);
-
-    if (n >= 32 && vector.complexStages != nullptr)
+    if (n >= 32 && vector.forwardTransform != nullptr)
     {
-        bitrv2 (n, ip.data() + 2, a);
-        vector.complexStages (n, a, w.data(), false);
-        vector.realStage (n, a, ip[1], w.data() + ip[0], false);
+        vector.forwardTransform (data, re, im, n, a, reversal.data(), w.data());
+        return;
     }
-    else if (n > 4)
+
+    for (int i = 0; i < n; ++i)
+        a[i] = static_cast<double> (data[i]);
+
+    if (n > 4)
     {
         bitrv2 (n, ip.data() + 2, a);
         cftsub<false> (n, a, w.data());
@@ -351,10 +366,16 @@ void OouraFFT::fft (const float* data, float* re, float* im)
     a[0] += a[1];
     a[1] = nyquist;
 
-    // re[k] = a[2k], im[k] = -a[2k + 1]; bins 0 and N/2 are real, the Nyquist value sits in a[1].
     const int half = n / 2;
-    vector.toSplit (a, re, im, half);
+    re[0] = static_cast<float> (a[0]);
     im[0] = 0.0f;
+
+    for (int k = 1; k < half; ++k)
+    {
+        re[k] = static_cast<float> (a[2 * k]);
+        im[k] = static_cast<float> (-a[2 * k + 1]);
+    }
+
     re[half] = static_cast<float> (a[1]);
     im[half] = 0.0f;
 }
@@ -366,19 +387,24 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
     double* const a = buffer.data();
     const auto& vector = vectorised::kernels();
 
-    vector.fromSplit (re, im, a, half);
+    if (n >= 32 && vector.inverseTransform != nullptr)
+    {
+        vector.inverseTransform (data, re, im, n, a, reversal.data(), w.data());
+        return;
+    }
+
+    for (int k = 0; k < half; ++k)
+    {
+        a[2 * k] = static_cast<double> (re[k]);
+        a[2 * k + 1] = -static_cast<double> (im[k]);
+    }
+
     a[1] = static_cast<double> (re[half]);
 
     a[1] = 0.5 * (a[0] - a[1]);
     a[0] -= a[1];
 
-    if (n >= 32 && vector.complexStages != nullptr)
-    {
-        vector.realStage (n, a, ip[1], w.data() + ip[0], true);
-        bitrv2 (n, ip.data() + 2, a);
-        vector.complexStages (n, a, w.data(), true);
-    }
-    else if (n > 4)
+    if (n > 4)
     {
         rftsub<true> (n, a, ip[1], w.data() + ip[0]);
         bitrv2 (n, ip.data() + 2, a);
@@ -389,7 +415,10 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
         cftsub<false> (n, a, w.data());
     }
 
-    vector.narrowScaled (a, 2.0 / static_cast<double> (n), data, n);
+    const double scale = 2.0 / static_cast<double> (n);
+
+    for (int j = 0; j < n; ++j)
+        data[j] = static_cast<float> (a[j] * scale);
 }
 } // namespace korvex::details
 

@@ -44,6 +44,7 @@ private:
     std::vector<int> ip;
     std::vector<double> w;
     std::vector<double> buffer;
+    std::vector<int> reversal; // where the bit reversal puts each complex value (for the vector form)
 };
 } // namespace korvex::details
 

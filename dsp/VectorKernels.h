@@ -9,7 +9,7 @@
 //           peakOfFloats
 //   accumulateProductsImpl   the single-precision multiply-accumulate, each bin
 //                            adding its products in the order of k
-//   complexStagesKernel, realStageKernel   the FFT's stages, or null
+//   forwardTransformKernel, inverseTransformKernel   the real FFT, or null
 //
 // It includes nothing, and everything it defines has internal linkage: a
 // function compiled for AVX2 must never stand in, at link time, for one that
@@ -177,40 +177,8 @@ inline void accumulateProductsKernel (float* accRe, float* accIm, const float* a
     accumulateProductsImpl (accRe, accIm, a, b, stride, count, n);
 }
 
-// The conversions are plain loops, which the compiler vectorises for the
-// instruction set this file is compiled for.
-inline void widenKernel (const float* in, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<double> (in[i]);
-}
-
-inline void narrowScaledKernel (const double* a, double scale, float* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<float> (a[i] * scale);
-}
-
-inline void toSplitKernel (const double* a, float* re, float* im, int half) noexcept
-{
-    for (int k = 0; k < half; ++k)
-    {
-        re[k] = static_cast<float> (a[2 * k]);
-        im[k] = static_cast<float> (-a[2 * k + 1]);
-    }
-}
-
-inline void fromSplitKernel (const float* re, const float* im, double* a, int half) noexcept
-{
-    for (int k = 0; k < half; ++k)
-    {
-        a[2 * k] = static_cast<double> (re[k]);
-        a[2 * k + 1] = -static_cast<double> (im[k]);
-    }
-}
-
-const Kernels table{driveKernel,    keyLevelsKernel,    applyGainsKernel, softClipKernel,  accumulateProductsKernel,
-                    widenKernel,    narrowScaledKernel, toSplitKernel,    fromSplitKernel, complexStagesKernel,
-                    realStageKernel};
+const Kernels table{driveKernel,           keyLevelsKernel,          applyGainsKernel,
+                    softClipKernel,        accumulateProductsKernel, forwardTransformKernel,
+                    inverseTransformKernel};
 } // namespace
 } // namespace korvex::vectorised::KORVEX_KERNEL_NAMESPACE

@@ -49,36 +49,20 @@ struct Kernels
     void (*accumulateProducts) (float* accRe, float* accIm, const float* a, const float* b, int stride, int count,
                                 int n) noexcept;
 
-    // The real FFT's steps that touch every value (see FftEngine), over n doubles.
-
-    /** out[i] = in[i], widened. */
-    void (*widen) (const float* in, double* out, int n) noexcept;
-
-    /** out[i] = a[i] x scale, in double, stored as float. */
-    void (*narrowScaled) (const double* a, double scale, float* out, int n) noexcept;
-
-    /** re[k] = a[2k] and im[k] = -a[2k + 1] for k < half, stored as float. */
-    void (*toSplit) (const double* a, float* re, float* im, int half) noexcept;
-
-    /** a[2k] = re[k] and a[2k + 1] = -im[k] for k < half, widened. */
-    void (*fromSplit) (const float* re, const float* im, double* a, int half) noexcept;
-
     /**
-        Ooura's complex transform of n / 2 values, already in bit-reversed
-        order, with his cos/sin table w: the radix-4 stages and the last
-        stage, conjugated when backward. The same butterflies and twiddles as
-        the scalar form, each value rounded as there. Only for n of 32 or more;
-        null in a set that has no vector form (the scalar one serves).
+        Ooura's real DFT of n floats (n a power of two, 32 or more) over the
+        work array a of n doubles, with his cos/sin table w and the
+        bit-reversal permutation of the n / 2 complex values (reversal[c] the
+        place of value c): forward, data to the split spectrum re, im (n / 2 + 1
+        each); inverse, re, im to data, scaled by 2 / n. The same butterflies,
+        twiddles and conversions as FftEngine's scalar form, each value
+        rounded as there. Null in a set without a vector form (the scalar one
+        serves).
     */
-    void (*complexStages) (int n, double* a, const double* w, bool backward) noexcept;
-
-    /**
-        Ooura's real-to-complex post-processing (forward) or the matching
-        pre-processing (backward) with his real-transform table c of nc
-        entries, for n of 32 or more, n / 4 = nc. Null where the scalar form
-        serves.
-    */
-    void (*realStage) (int n, double* a, int nc, const double* c, bool backward) noexcept;
+    void (*forwardTransform) (const float* data, float* re, float* im, int n, double* a, const int* reversal,
+                              const double* w) noexcept;
+    void (*inverseTransform) (float* data, const float* re, const float* im, int n, double* a, const int* reversal,
+                              const double* w) noexcept;
 };
 
 /** The best set this processor runs. */

@@ -282,7 +282,13 @@ inline void middleStage (int n, int l, double* a, const double* w) noexcept
     }
 }
 
-void complexStagesKernel (int n, double* a, const double* w, bool backward) noexcept
+/**
+    The complex transform of n / 2 values in bit-reversed order: the first and
+    middle stages in place, then the last stage (conjugated when backward),
+    whose outputs go to store (place, pair) instead of back into a.
+*/
+template <bool backward, typename Store>
+inline void complexStages (int n, double* a, const double* w, Store&& store) noexcept
 {
     firstStage (n, a, w);
     int l = 8;
@@ -295,88 +301,193 @@ void complexStagesKernel (int n, double* a, const double* w, bool backward) noex
 
     if ((l << 2) == n)
     {
-        if (backward)
-            plainRun<true> (a, l, l);
-        else
-            plainRun<false> (a, l, l);
+        for (int j = 0; j < l; j += 4)
+        {
+            V y[4];
+            butterfly (loadPair (a + j), loadPair (a + j + l), loadPair (a + j + 2 * l), loadPair (a + j + 3 * l), y[0], y[1],
+                       y[2], y[3]);
+            for (int q = 0; q < 4; ++q)
+                store (j + q * l, backward ? conjugate (y[q]) : y[q]);
+        }
     }
     else
     {
-        if (backward)
-            radix2Run<true> (a, l, l);
-        else
-            radix2Run<false> (a, l, l);
+        for (int j = 0; j < l; j += 4)
+        {
+            const V a0 = loadPair (a + j), a1 = loadPair (a + j + l);
+            const V x0 = _mm256_add_pd (a0, a1), x1 = _mm256_sub_pd (a0, a1);
+            store (j, backward ? conjugate (x0) : x0);
+            store (j + l, backward ? conjugate (x1) : x1);
+        }
     }
 }
 
-/**
-    The real transform's post- (forward) or pre-processing (backward), two
-    values j, j + 2 against their mirrors n - j, n - j - 2 at a time; the
-    table's step is 1, since the table has n / 4 entries.
-*/
-void realStageKernel (int n, double* a, int nc, const double* c, bool backward) noexcept
+/** Two complex values (re, im, re, im) into split float arrays at c: re[c], re[c + 1] and im[c], im[c + 1] = -im. */
+inline void storeSplit (float* re, float* im, int c, V v) noexcept
 {
-    const int m = n >> 1;
-    const V signs = imaginarySigns();
+    const __m128 f = _mm256_cvtpd_ps (v);                                 // r0 i0 r1 i1
+    const __m128 parts = _mm_shuffle_ps (f, f, _MM_SHUFFLE (3, 1, 2, 0)); // r0 r1 i0 i1
+    const __m128 negated = _mm_xor_ps (parts, _mm_set_ps (-0.0f, -0.0f, 0.0f, 0.0f));
+    _mm_storel_pi (reinterpret_cast<__m64*> (re + c), negated);
+    _mm_storeh_pi (reinterpret_cast<__m64*> (im + c), negated);
+}
 
-    auto single = [&] (int j, int kk)
-    {
-        const int k = n - j;
-        const double wkr = 0.5 - c[nc - kk];
-        const double wki = backward ? -c[kk] : c[kk];
-        const double xr = a[j] - a[k];
-        const double xi = a[j + 1] + a[k + 1];
-        const double yr = wkr * xr - wki * xi;
-        const double yi = wkr * xi + wki * xr;
-        a[j] -= yr;
-        a[k] += yr;
+/** The pair (re[c], -im[c]), (re[c + 1], -im[c + 1]), widened. */
+inline V loadSplit (const float* re, const float* im, int c) noexcept
+{
+    __m128 parts = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (re + c))); // r0 r1 . .
+    parts = _mm_loadh_pi (parts, reinterpret_cast<const __m64*> (im + c));                 // r0 r1 i0 i1
+    const __m128 pairs = _mm_shuffle_ps (parts, parts, _MM_SHUFFLE (3, 1, 2, 0));          // r0 i0 r1 i1
+    return _mm256_xor_pd (_mm256_cvtps_pd (pairs), imaginarySigns());
+}
 
-        if (backward)
-        {
-            a[j + 1] = yi - a[j + 1];
-            a[k + 1] = yi - a[k + 1];
-        }
-        else
-        {
-            a[j + 1] -= yi;
-            a[k + 1] -= yi;
-        }
-    };
+/** Both lanes' halves swapped: (x0, x1) becomes (x1, x0). */
+inline V swapLanes (V x) noexcept { return _mm256_permute2f128_pd (x, x, 1); }
+
+/**
+    The pre- (backward) or post-processing (forward) of one value j (in
+    doubles) against its mirror k = n - j, x and mirror holding (re, im)
+    each, with the table entry kk; the table's step is 1, since it has n / 4
+    entries. The scalar form's arithmetic.
+*/
+template <bool backward>
+inline void realStep (double& xr, double& xi, double& mr, double& mi, int kk, int nc, const double* c) noexcept
+{
+    const double wkr = 0.5 - c[nc - kk];
+    const double wki = backward ? -c[kk] : c[kk];
+    const double dr = xr - mr;
+    const double di = xi + mi;
+    const double yr = wkr * dr - wki * di;
+    const double yi = wkr * di + wki * dr;
+    xr -= yr;
+    mr += yr;
 
     if (backward)
-        a[1] = -a[1];
+    {
+        xi = yi - xi;
+        mi = yi - mi;
+    }
+    else
+    {
+        xi -= yi;
+        mi -= yi;
+    }
+}
 
+/** The same for the values j, j + 2 and their mirrors k, k - 2 (mirror holding k in its low lane). */
+template <bool backward>
+inline void realStepPair (V& x, V& mirror, int kk, int nc, const double* c) noexcept
+{
+    const V signs = imaginarySigns();
+    const double wki0 = backward ? -c[kk] : c[kk];
+    const double wki1 = backward ? -c[kk + 1] : c[kk + 1];
+    const V wk = _mm256_set_pd (wki1, 0.5 - c[nc - kk - 1], wki0, 0.5 - c[nc - kk]);
+
+    const V d = _mm256_addsub_pd (x, mirror); // (x.re - m.re, x.im + m.im)
+    const V y = multiply (wk, d);
+
+    x = _mm256_sub_pd (x, y);
+    mirror = _mm256_add_pd (mirror, _mm256_xor_pd (y, signs)); // (m.re + yr, m.im - yi)
+    if (backward)
+    {
+        x = _mm256_xor_pd (x, signs);           // yi - x.im
+        mirror = _mm256_xor_pd (mirror, signs); // yi - m.im
+    }
+}
+
+void forwardTransformKernel (const float* data, float* re, float* im, int n, double* a, const int* reversal,
+                             const double* w) noexcept
+{
+    const int half = n / 2;
+
+    // The input widened straight into bit-reversed order.
+    for (int c = 0; c < half; c += 2)
+        storeApart (a + 2 * reversal[c], a + 2 * reversal[c + 1], _mm256_cvtps_pd (_mm_loadu_ps (data + 2 * c)));
+
+    complexStages<false> (n, a, w, [a] (int place, V v) { storePair (a + place, v); });
+
+    // The real post-processing, its results going straight into the split spectrum.
+    const int m = n >> 1, nc = n >> 2;
+    const double* table = w + nc;
+    int j = 2, kk = 1;
+
+    for (; j + 2 < m; j += 4, kk += 2)
+    {
+        const int k = n - j;
+        V x = loadPair (a + j);
+        V mirror = swapLanes (loadPair (a + k - 2));
+        realStepPair<false> (x, mirror, kk, nc, table);
+        storeSplit (re, im, j / 2, x);
+        storeSplit (re, im, k / 2 - 1, swapLanes (mirror));
+    }
+
+    for (; j < m; j += 2, ++kk)
+    {
+        const int k = n - j;
+        double xr = a[j], xi = a[j + 1], mr = a[k], mi = a[k + 1];
+        realStep<false> (xr, xi, mr, mi, kk, nc, table);
+        re[j / 2] = static_cast<float> (xr);
+        im[j / 2] = static_cast<float> (-xi);
+        re[k / 2] = static_cast<float> (mr);
+        im[k / 2] = static_cast<float> (-mi);
+    }
+
+    // The middle value, untouched by the post-processing; then DC and Nyquist, both real.
+    re[m / 2] = static_cast<float> (a[m]);
+    im[m / 2] = static_cast<float> (-a[m + 1]);
+    const double nyquist = a[0] - a[1];
+    re[0] = static_cast<float> (a[0] + a[1]);
+    im[0] = 0.0f;
+    re[half] = static_cast<float> (nyquist);
+    im[half] = 0.0f;
+}
+
+void inverseTransformKernel (float* data, const float* re, const float* im, int n, double* a, const int* reversal,
+                             const double* w) noexcept
+{
+    const int half = n / 2, m = n >> 1, nc = n >> 2;
+    const double* table = w + nc;
+    const auto place = [reversal] (int c) { return 2 * reversal[c]; };
+
+    // DC and Nyquist into value 0, as the scalar form folds them.
+    const auto dc = static_cast<double> (re[0]);
+    const double t = 0.5 * (dc - static_cast<double> (re[half]));
+    a[place (0)] = dc - t;
+    a[place (0) + 1] = -t;
+
+    // The middle value, which the pre-processing only negates twice.
+    a[place (m / 2)] = static_cast<double> (re[m / 2]);
+    a[place (m / 2) + 1] = static_cast<double> (im[m / 2]);
+
+    // The pre-processing read straight from the split spectrum, its results
+    // going straight into bit-reversed order.
     int j = 2, kk = 1;
     for (; j + 2 < m; j += 4, kk += 2)
     {
         const int k = n - j;
-        const V x = loadPair (a + j);
-        const V mirrorRaw = loadPair (a + k - 2);
-        const V mirror = _mm256_permute2f128_pd (mirrorRaw, mirrorRaw, 1); // (a[k], a[k+1], a[k-2], a[k-1])
-        const double wki0 = backward ? -c[kk] : c[kk];
-        const double wki1 = backward ? -c[kk + 1] : c[kk + 1];
-        const V wk = _mm256_set_pd (wki1, 0.5 - c[nc - kk - 1], wki0, 0.5 - c[nc - kk]);
-
-        const V xv = _mm256_addsub_pd (x, mirror); // (a[j] - a[k], a[j+1] + a[k+1])
-        const V y = multiply (wk, xv);
-
-        V outJ = _mm256_sub_pd (x, y);
-        V outK = _mm256_add_pd (mirror, _mm256_xor_pd (y, signs)); // (a[k] + yr, a[k+1] - yi)
-        if (backward)
-        {
-            outJ = _mm256_xor_pd (outJ, signs); // yi - a[j+1]
-            outK = _mm256_xor_pd (outK, signs); // yi - a[k+1]
-        }
-
-        storePair (a + j, outJ);
-        storePair (a + k - 2, _mm256_permute2f128_pd (outK, outK, 1));
+        V x = loadSplit (re, im, j / 2);
+        V mirror = swapLanes (loadSplit (re, im, k / 2 - 1));
+        realStepPair<true> (x, mirror, kk, nc, table);
+        storeApart (a + place (j / 2), a + place (j / 2 + 1), x);
+        storeApart (a + place (k / 2), a + place (k / 2 - 1), mirror);
     }
 
     for (; j < m; j += 2, ++kk)
-        single (j, kk);
+    {
+        const int k = n - j;
+        double xr = re[j / 2], xi = -static_cast<double> (im[j / 2]);
+        double mr = re[k / 2], mi = -static_cast<double> (im[k / 2]);
+        realStep<true> (xr, xi, mr, mi, kk, nc, table);
+        a[place (j / 2)] = xr;
+        a[place (j / 2) + 1] = xi;
+        a[place (k / 2)] = mr;
+        a[place (k / 2) + 1] = mi;
+    }
 
-    if (backward)
-        a[m + 1] = -a[m + 1];
+    // The backward complex transform, its last stage scaled straight into the output.
+    const V scale = _mm256_set1_pd (2.0 / static_cast<double> (n));
+    complexStages<true> (n, a, w,
+                         [data, scale] (int at, V v) { _mm_storeu_ps (data + at, _mm256_cvtpd_ps (_mm256_mul_pd (v, scale))); });
 }
 } // namespace
 } // namespace korvex::vectorised::avx2impl

@@ -96,10 +96,12 @@ inline void accumulateProductsImpl (float* accRe, float* accIm, const float* a, 
         accumulateRun<1> (accRe, accIm, a, b, stride, n);
 }
 
-// No vector form of the FFT's stages here: two doubles per vector gain little
-// over the scalar butterflies, which serve instead.
-constexpr void (*complexStagesKernel) (int, double*, const double*, bool) noexcept = nullptr;
-constexpr void (*realStageKernel) (int, double*, int, const double*, bool) noexcept = nullptr;
+// No vector form of the FFT here: two doubles per vector gain little over the
+// scalar butterflies, which serve instead.
+constexpr void (*forwardTransformKernel) (const float*, float*, float*, int, double*, const int*,
+                                          const double*) noexcept = nullptr;
+constexpr void (*inverseTransformKernel) (float*, const float*, const float*, int, double*, const int*,
+                                          const double*) noexcept = nullptr;
 } // namespace
 } // namespace korvex::vectorised::sse2impl
 

@@ -166,9 +166,9 @@ TEST (FftEngine, ReinitialisingSwitchesSizeAndSameSizeKeepsWorking)
         EXPECT_NEAR (re2[k], expected[k].real(), 1e-4);
 }
 
-TEST (FftEngine, VectorStagesGiveTheScalarTransformsValueForValue)
+TEST (FftEngine, VectorTransformGivesTheScalarOneValueForValue)
 {
-    // The AVX2 butterflies do the scalar form's arithmetic, operand for
+    // The AVX2 transform does the scalar form's arithmetic, operand for
     // operand: every bin of the forward transform and every sample of the
     // inverse come out the same, bit for bit, at every size that uses them.
     using korvex::vectorised::InstructionSet;
