@@ -1,5 +1,7 @@
 #include "dsp/StateVariableFilter.h"
 
+#include "dsp/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -262,8 +264,7 @@ bool StateVariableFilter::smoothCoefficients (Coefficients& run, int count) noex
         lastQ = q;
     }
 
-    for (int k = 0; k < gliding; ++k)
-        tangents[k] = std::tan (arguments[k]);
+    korvex::vectorised::kernels().tangents (arguments, tangents, gliding);
 
     for (int k = 0; k < gliding; ++k)
     {

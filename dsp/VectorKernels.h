@@ -138,6 +138,21 @@ inline void applyGainsKernel (float* left, float* right, const double* reduction
         });
 }
 
+inline void tangentsKernel (const float* in, float* out, int n) noexcept
+{
+    forEachVector<Lanes::width> (
+        n, [&] (int i) { Lanes::storeFloats (out + i, Lanes::tan (Lanes::loadFloats (in + i))); },
+        [&] (int i, int count)
+        {
+            float x[Lanes::width] = {}, y[Lanes::width];
+            for (int j = 0; j < count; ++j)
+                x[j] = in[i + j];
+            Lanes::storeFloats (y, Lanes::tan (Lanes::loadFloats (x)));
+            for (int j = 0; j < count; ++j)
+                out[i + j] = y[j];
+        });
+}
+
 inline void softClipKernel (float* samples, int n) noexcept
 {
     using D = Lanes::D;
@@ -177,8 +192,7 @@ inline void accumulateProductsKernel (float* accRe, float* accIm, const float* a
     accumulateProductsImpl (accRe, accIm, a, b, stride, count, n);
 }
 
-const Kernels table{driveKernel,           keyLevelsKernel,          applyGainsKernel,
-                    softClipKernel,        accumulateProductsKernel, forwardTransformKernel,
-                    inverseTransformKernel};
+const Kernels table{driveKernel,    keyLevelsKernel,          applyGainsKernel,       tangentsKernel,
+                    softClipKernel, accumulateProductsKernel, forwardTransformKernel, inverseTransformKernel};
 } // namespace
 } // namespace korvex::vectorised::KORVEX_KERNEL_NAMESPACE

@@ -36,6 +36,12 @@ struct Kernels
     /** Both channels times 10^(reductionsDb[i] / 20) x makeup, in double, stored as float. */
     void (*applyGains) (float* left, float* right, const double* reductionsDb, double makeup, int n) noexcept;
 
+    /**
+        out[i] = tan (in[i]), taken in double and rounded once to float: the
+        correctly rounded tangent but for the rarest of arguments.
+    */
+    void (*tangents) (const float* in, float* out, int n) noexcept;
+
     /** x (1 + |x| + 1.0562 x^2 + 0.2152 |x|^5) / (|p| + 1.0272), in double, in place. */
     void (*softClip) (float* samples, int n) noexcept;
 

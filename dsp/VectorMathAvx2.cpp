@@ -37,6 +37,7 @@ struct Lanes
     static D negateWhere (D mask, D a) noexcept { return _mm256_xor_pd (a, _mm256_and_pd (mask, _mm256_set1_pd (-0.0))); }
     static D exp (D a) noexcept { return Sleef_expd4_u10avx2 (a); }
     static D log (D a) noexcept { return Sleef_logd4_u10avx2 (a); }
+    static D tan (D a) noexcept { return Sleef_tand4_u10avx2 (a); }
 
     static D multiplyFloats (const float* a, const float* b) noexcept
     {

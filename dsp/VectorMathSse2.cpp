@@ -45,6 +45,7 @@ struct Lanes
     static D negateWhere (D mask, D a) noexcept { return _mm_xor_pd (a, _mm_and_pd (mask, _mm_set1_pd (-0.0))); }
     static D exp (D a) noexcept { return Sleef_expd2_u10sse2 (a); }
     static D log (D a) noexcept { return Sleef_logd2_u10sse2 (a); }
+    static D tan (D a) noexcept { return Sleef_tand2_u10sse2 (a); }
 
     /** float (a b), widened. */
     static D multiplyFloats (const float* a, const float* b) noexcept

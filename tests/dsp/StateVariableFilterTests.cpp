@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -285,12 +286,16 @@ TEST (StateVariableFilter, OnePoleDisplayMagnitude)
     EXPECT_EQ (filter.onePoleMagnitudeDb (1000.0f), -100.0f);
 }
 
-TEST (StateVariableFilter, GlidingCascadeMatchesPerSampleCallsValueForValue)
+TEST (StateVariableFilter, GlidingCascadeMatchesPerSampleCalls)
 {
     // Two filters in series, their cut-offs and resonances gliding (and
     // retargeted while they glide), in blocks shorter and longer than a run of
     // worked-out coefficients: the block path gives what processSample gives,
-    // low-pass then high-pass, channel 0 first, sample by sample.
+    // low-pass then high-pass, channel 0 first, sample by sample. The block
+    // path takes each gliding coefficient's tangent correctly rounded, where
+    // the single-precision library function is a unit in the last place off
+    // for about one argument in a hundred and fifty: the same within 1e-6,
+    // the same damping exactly.
     struct Case
     {
         int firstMode, secondMode, block;
@@ -349,9 +354,16 @@ TEST (StateVariableFilter, GlidingCascadeMatchesPerSampleCallsValueForValue)
             }
         }
 
-        ASSERT_EQ (left, expectedLeft);
-        ASSERT_EQ (right, expectedRight);
-        EXPECT_EQ (blockFirst.getG(), sampleFirst.getG());
+        float worst = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            worst = std::max ({worst, std::abs (left[k] - expectedLeft[k]), std::abs (right[k] - expectedRight[k])});
+        }
+        EXPECT_LE (worst, 1.0e-6f);
+        EXPECT_NEAR (blockFirst.getG(), sampleFirst.getG(), 4.0e-7f * sampleFirst.getG());
+        EXPECT_NEAR (blockSecond.getG(), sampleSecond.getG(), 4.0e-7f * sampleSecond.getG());
+        EXPECT_EQ (blockFirst.getR(), sampleFirst.getR());
         EXPECT_EQ (blockSecond.getR(), sampleSecond.getR());
     }
 }

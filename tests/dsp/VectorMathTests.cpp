@@ -153,6 +153,31 @@ TEST (VectorMath, GainsAreTheReductionInDecibelsTimesTheMakeup)
     }
 }
 
+TEST (VectorMath, TangentsAreCorrectlyRounded)
+{
+    // Arguments across the filters' whole range (a cut-off of 1 Hz to just
+    // under Nyquist), against the double-precision tangent rounded once.
+    for (const auto set : availableSets())
+    {
+        const auto& k = korvex::vectorised::kernelsFor (set);
+        for (const int n : lengths)
+        {
+            std::vector<float> in (static_cast<size_t> (n)), out (static_cast<size_t> (n) + 1, -1.0f);
+            for (int i = 0; i < n; ++i)
+                in[static_cast<size_t> (i)] =
+                    1.0e-4f + 1.5706f * static_cast<float> (i) / static_cast<float> (std::max (1, n - 1));
+            k.tangents (in.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = static_cast<double> (in[static_cast<size_t> (i)]);
+                ASSERT_LE (ulpsApart (out[static_cast<size_t> (i)], static_cast<float> (std::tan (x))), 1)
+                    << nameOf (set) << ", n " << n << ", " << x;
+            }
+            EXPECT_EQ (out[static_cast<size_t> (n)], -1.0f);
+        }
+    }
+}
+
 TEST (VectorMath, SoftClipFollowsItsCurve)
 {
     for (const auto set : availableSets())
