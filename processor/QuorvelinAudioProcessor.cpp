@@ -23,6 +23,7 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
 
     setCurrentPresetName ("Init");
     QuorvelinAudioProcessor::setBypassed (false);
+    loadGlobalSettings();
 
     driveMaximum = 50.0f;
     driveRamp.setTargetIfChanged (driveMaximum.load() * driveAmount.load());

@@ -7,6 +7,7 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "gui/SharedData.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
@@ -91,6 +92,14 @@ public:
 
     /** The settings element's tag: the processor name without spaces followed by "_SETTINGS". */
     static juce::String getStateTagName();
+
+    //==============================================================================
+    /**
+        Reads the stored GUI scale, brightness and contrast into the base's
+        fields, each kept within its range, and renders the shared images at
+        once (on this thread) when brightness or contrast is not 0.
+    */
+    void loadGlobalSettings();
 
     //==============================================================================
     korvex::KorvexParameterBool* modeParameter = nullptr;
@@ -178,5 +187,19 @@ private:
     void run() override;
     void timerCallback (int timerID) override;
 
+public:
+    //==============================================================================
+    // What the editor uses, kept for the processor's whole life so that it
+    // exists before and after any editor. Declared last, so destroyed first:
+    // the shared images are released, then the look-and-feel, then the
+    // notifications reader, before any part of the signal chain goes.
+    //
+    // The notifications reader (korvex::PluginNotifications notifications) is
+    // declared here, first of the three.
+
+    /** The process's GUI images; the last processor to go destroys them. */
+    std::shared_ptr<SharedData> sharedData = getSharedData();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelinAudioProcessor)
 };
