@@ -175,6 +175,8 @@ struct ChannelMapping
     std::vector<int> out;
 };
 
+void PrintTo (const ChannelMapping& m, std::ostream* os) { *os << "brightness " << m.brightness << ", contrast " << m.contrast; }
+
 class BrightnessContrastMapping : public ::testing::TestWithParam<ChannelMapping>
 {
 };

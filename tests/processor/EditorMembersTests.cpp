@@ -82,6 +82,11 @@ struct StoredGuiSettings
     float expectedContrast;
 };
 
+void PrintTo (const StoredGuiSettings& s, std::ostream* os)
+{
+    *os << "WindowSize \"" << s.windowSize << "\", Brightness \"" << s.brightness << "\", Contrast \"" << s.contrast << "\"";
+}
+
 class StoredGuiSettingsAreKeptInRange : public DataHomeFixture, public ::testing::WithParamInterface<StoredGuiSettings>
 {
 };
