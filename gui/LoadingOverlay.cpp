@@ -18,7 +18,9 @@ void LoadingOverlay::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colour (0xffd2d2d2).darker (0.04f).withAlpha (0.55f));
 
-    g.setFont (50.0f);
+    // The plain typeface of the installed look-and-feel, so the caption matches the rest of the window.
+    const auto typeface = getLookAndFeel().getTypefaceForFont (juce::Font());
+    g.setFont (typeface != nullptr ? juce::Font (typeface).withHeight (50.0f) : juce::Font (50.0f));
     g.setColour (juce::Colour (0xff202020).brighter (0.15f));
     g.drawText (caption, getCaptionArea (w, h), juce::Justification::topRight, true);
     g.drawText (dots, getDotsArea (w, h), juce::Justification::topLeft, true);
