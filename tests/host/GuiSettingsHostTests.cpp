@@ -3,18 +3,16 @@
 // renders the shared GUI images while the host creates it. Instances created
 // beside each other and one after the other load, process and go cleanly.
 
-#include "host/PluginHost.h"
+#include "HostTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-std::unique_ptr<hostkit::PluginHost> loadModule()
+std::unique_ptr<hostkit::PluginHost> loadPrepared()
 {
-    juce::String error;
-    auto host = hostkit::PluginHost::load (juce::File (QUORVELIN_VST3_BUNDLE), 48000.0, 256, error);
-    EXPECT_NE (host, nullptr) << error;
+    auto host = host_tests::loadPlugin (48000.0, 256);
     if (host != nullptr)
         host->prepare (48000.0, 256);
     return host;
@@ -38,8 +36,8 @@ TEST (GuiSettingsThroughModule, InstancesWithAStoredAdjustmentLoadProcessAndGo)
 
     for (int round = 0; round < 2; ++round)
     {
-        auto first = loadModule();
-        auto second = loadModule();
+        auto first = loadPrepared();
+        auto second = loadPrepared();
         ASSERT_TRUE (first != nullptr && second != nullptr);
 
         EXPECT_TRUE (testing_support::allFinite (first->render (input, 256))) << round;
