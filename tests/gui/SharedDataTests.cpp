@@ -144,6 +144,18 @@ juce::Colour expectedProbe (float b, float c)
                          static_cast<juce::uint8> (expectedChannel (decoded.getBlue(), b, c)));
 }
 
+/**
+    Waits, without running the message loop, until images with these values
+    are published, then a little longer: by then the render thread waits for
+    the message-manager lock to call its completion.
+*/
+void waitUntilPublishedWithoutDispatching (const SharedData& shared, float b, float c)
+{
+    while (probe (shared.getImages()) != expectedProbe (b, c))
+        juce::Thread::sleep (2);
+    juce::Thread::sleep (50);
+}
+
 /** Records one completion call: how often, on which thread, whether the message manager was locked, what it saw. */
 struct CompletionProbe
 {
@@ -449,9 +461,7 @@ TEST (SharedImages, WithdrawingOnTheMessageThreadDoesNotWaitForACompletionWaitin
     // images are published, the render thread waits for the message-manager
     // lock to call the completion.
     window->render (0.35f, 0.0f, [&called] { called = true; });
-    while (probe (shared->getImages()) != expectedProbe (0.35f, 0.0f))
-        juce::Thread::sleep (2);
-    juce::Thread::sleep (50);
+    waitUntilPublishedWithoutDispatching (*shared, 0.35f, 0.0f);
 
     {
         const Watchdog watchdog ("withdrawing a completion that waits for the message thread", 10000);
@@ -565,9 +575,7 @@ TEST (SharedImages, LastOwnerGoingStopsARenderInProgress)
     {
         auto shared = getSharedData();
         shared->render (-0.4f, 0.0f, [&called] { called = true; });
-        while (probe (shared->getImages()) != expectedProbe (-0.4f, 0.0f))
-            juce::Thread::sleep (2);
-        juce::Thread::sleep (50);
+        waitUntilPublishedWithoutDispatching (*shared, -0.4f, 0.0f);
 
         const Watchdog watchdog ("destroying the images while a completion waits for the message thread", 10000);
         shared.reset();
