@@ -4,6 +4,7 @@
 #include "resources/EmbeddedResources.h"
 
 #include <initializer_list>
+#include <mutex>
 
 namespace korvex
 {
@@ -29,8 +30,13 @@ constexpr bool sameText (const char* a, const char* b)
 constexpr bool darkResizeCorner = sameText (ProductInfo::productName, "Brisko");
 constexpr bool smallToggleText = sameText (ProductInfo::productName, "Dorvik") || sameText (ProductInfo::productName, "Pellux");
 
+// The framework's font list and its FreeType library must not be used by two threads at once,
+// so the two faces are made one after the other even when their first uses meet.
+std::mutex typefaceCreation;
+
 juce::Typeface::Ptr makeTypeface (const char* data, int size)
 {
+    const std::lock_guard<std::mutex> lock (typefaceCreation);
     return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
 }
 

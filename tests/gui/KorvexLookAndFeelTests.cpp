@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using korvex::KorvexLookAndFeel;
 using namespace lnf_testing;
 
@@ -96,6 +101,36 @@ TEST (KorvexLookAndFeelTypefaces, TheEmbeddedFacesAreMadeOnceAndShared)
     const juce::String text ("Quorvelin");
     EXPECT_GT (juce::Font (b).withHeight (16.0f).getStringWidthFloat (text),
                juce::Font (r).withHeight (16.0f).getStringWidthFloat (text) + 2.0f);
+}
+
+TEST (KorvexLookAndFeelTypefaces, FirstUsesFromSeveralThreadsAtOnceGetOneFaceEach)
+{
+    // Each test runs in a process of its own under the test command, so this is the faces' first use.
+    constexpr int threads = 8;
+    std::array<const juce::Typeface*, threads> seen{};
+    std::atomic<int> waiting{threads};
+    std::vector<std::thread> pool;
+
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back (
+            [&, i]
+            {
+                --waiting;
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+
+                seen[(size_t) i] =
+                    (i % 2 == 0 ? KorvexLookAndFeel::getRegularTypeface() : KorvexLookAndFeel::getBoldTypeface()).get();
+            });
+
+    for (auto& t : pool)
+        t.join();
+
+    for (int i = 0; i < threads; ++i)
+        EXPECT_EQ (seen[(size_t) i], i % 2 == 0 ? regular() : bold()) << i;
+
+    EXPECT_NE (regular(), nullptr);
+    EXPECT_NE (regular(), bold());
 }
 
 TEST (KorvexLookAndFeelTypefaces, OnlyPlainBoldGetsTheBoldFace)
