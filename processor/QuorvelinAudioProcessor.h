@@ -7,6 +7,7 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "gui/KorvexLookAndFeel.h"
 #include "gui/SharedData.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
@@ -220,6 +221,9 @@ public:
     //
     // The notifications reader (korvex::PluginNotifications notifications) is
     // declared here, first of the three.
+
+    /** Installed by the editor on itself and its menus; outlives every editor of this processor. */
+    std::unique_ptr<korvex::KorvexLookAndFeel> lookAndFeel;
 
     /** The process's GUI images; the last processor to go destroys them. */
     std::shared_ptr<SharedData> sharedData = getSharedData();

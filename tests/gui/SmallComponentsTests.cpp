@@ -1,10 +1,13 @@
 #include "gui/DesktopWindows.h"
 #include "gui/KorvexBubble.h"
+#include "gui/KorvexLookAndFeel.h"
 #include "gui/KorvexTape.h"
 #include "gui/KorvexTopBox.h"
 #include "gui/KorvexTopNotificationAmount.h"
 #include "gui/LoadingOverlay.h"
+#include "gui/LookAndFeelTestSupport.h"
 #include "gui/MessageLoop.h"
+#include "resources/EmbeddedResources.h"
 #include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,43 @@ juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position, 
                              juce::MouseInputSource::defaultTiltY, &c, &c, juce::Time::getCurrentTime(), downPosition,
                              juce::Time::getCurrentTime(), 1, false);
 }
+
+/**
+    Components laid on a stage with the product's look-and-feel installed, as
+    the window holds them, drawn over a backdrop: the window's own background
+    picture, or a plain grey.
+*/
+struct Stage
+{
+    Stage (int width, int height, bool overWindowBackground)
+    {
+        stage.setLookAndFeel (&lookAndFeel);
+        stage.setSize (width, height);
+        if (overWindowBackground)
+        {
+            background.setImage (juce::ImageFileFormat::loadFrom (EmbeddedResources::background_2x_png,
+                                                                  static_cast<size_t> (EmbeddedResources::background_2x_pngSize)),
+                                 juce::RectanglePlacement::stretchToFit);
+            stage.addAndMakeVisible (background);
+            background.setBounds (stage.getLocalBounds());
+        }
+    }
+
+    ~Stage() { stage.setLookAndFeel (nullptr); }
+
+    juce::Image draw (float scale)
+    {
+        return lnf_testing::drawn (
+            stage.getWidth(), stage.getHeight(), [this] (juce::Graphics& g) { stage.paintEntireComponent (g, true); }, scale,
+            lnf_testing::backdrop);
+    }
+
+    korvex::KorvexLookAndFeel lookAndFeel;
+    juce::Component stage;
+    juce::ImageComponent background;
+};
+
+juce::String atScale (const char* name, float scale) { return juce::String (name) + "_" + juce::String ((int) scale) + "x"; }
 
 struct ChangeCounter : public juce::ChangeListener
 {
@@ -172,9 +212,13 @@ TEST (KorvexTopBox, RoundedBoxDrawsTheSameThroughAnImage)
     rounded.setSize (90, 30);
 
     EXPECT_NE (rounded.getCachedComponentImage(), nullptr);
-    EXPECT_TRUE (testing_support::compareWithGolden (testing_support::snapshot (top), "gui/top-box").passed);
-    const auto result = testing_support::compareWithGolden (testing_support::snapshot (rounded), "gui/top-box", 2);
-    EXPECT_TRUE (result.passed) << result.message;
+    const juce::Image::BitmapData a (testing_support::snapshot (top), juce::Image::BitmapData::readOnly);
+    const auto roundedImage = testing_support::snapshot (rounded);
+    int different = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 90; ++x)
+            different += colourNear (roundedImage.getPixelAt (x, y), a.getPixelColour (x, y).getARGB(), 2) ? 0 : 1;
+    EXPECT_EQ (different, 0);
 }
 
 //==============================================================================
@@ -307,4 +351,96 @@ TEST (KorvexTape, DragsFromItsInnerAreaOnly)
     tape.mouseDown (mouseEventOn (tape, {20.0f, 15.0f}, {20.0f, 15.0f}));
     tape.mouseDrag (mouseEventOn (tape, {50.0f, 18.0f}, {20.0f, 15.0f}));
     EXPECT_EQ (tape.getPosition(), juce::Point<int> (80, 43));
+}
+
+//==============================================================================
+// Reference pictures, drawn with the product's look-and-feel installed.
+
+TEST (SmallComponentPictures, LoadingOverlayOverTheWindow)
+{
+    Stage stage (880, 399, true);
+    korvex::LoadingOverlay overlay;
+    overlay.dots = "..";
+    stage.stage.addAndMakeVisible (overlay);
+    overlay.setBounds (stage.stage.getLocalBounds());
+
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_MATCHES_GOLDEN (stage.draw (scale), atScale ("loading_overlay", scale));
+}
+
+TEST (SmallComponentPictures, TopBoxes)
+{
+    Stage stage (220, 48, false);
+    korvex::KorvexTopBox wide, narrow;
+    for (auto* box : {&wide, &narrow})
+        stage.stage.addAndMakeVisible (box);
+    wide.setBounds (8, 8, 130, 32);
+    narrow.setBounds (150, 8, 62, 32);
+
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_MATCHES_GOLDEN (stage.draw (scale), atScale ("top_boxes", scale));
+}
+
+TEST (SmallComponentPictures, NotificationBadges)
+{
+    Stage stage (96, 28, false);
+    korvex::KorvexTopNotificationAmount none, seven, twelve;
+    seven.count = 7;
+    twelve.count = 12;
+    const std::pair<korvex::KorvexTopNotificationAmount*, juce::Rectangle<int>> placed[] = {
+        {&none, {6, 6, 20, 16}}, {&seven, {36, 6, 20, 16}}, {&twelve, {66, 6, 24, 16}}};
+    for (const auto& [badge, bounds] : placed)
+    {
+        stage.stage.addAndMakeVisible (badge);
+        badge->setBounds (bounds);
+    }
+
+    const auto image = stage.draw (1.0f);
+    EXPECT_TRUE (colourNear (image.getPixelAt (16, 14), lnf_testing::backdrop.getARGB())); // count 0: nothing
+    EXPECT_TRUE (colourNear (image.getPixelAt (38, 8), 0xffe74f47));
+
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_MATCHES_GOLDEN (stage.draw (scale), atScale ("notification_badges", scale));
+}
+
+TEST (SmallComponentPictures, BubblesInTheLookAndFeelColours)
+{
+    Stage stage (260, 56, false);
+    korvex::KorvexBubble plain, speech;
+    plain.setText ("Thank you!");
+    speech.setText ("Thank you!");
+    speech.speechShape = true;
+    speech.bodyArea = {0.5f, 10.5f, 110.0f, 24.0f}; // arrow above the body, as arrow side 1 places it
+    speech.arrowTip = {20.0f, 0.0f};
+    for (auto* bubble : {&plain, &speech})
+    {
+        stage.stage.addChildComponent (bubble);
+        bubble->setVisible (true);
+        bubble->setAlpha (1.0f);
+    }
+    plain.setBounds (8, 14, 110, 26);
+    speech.setBounds (136, 8, 112, 36);
+
+    // Drawn on nothing, the plain bubble's body is the palette's bubble colour and its text the tooltip text colour.
+    const auto alone = testing_support::snapshot (plain);
+    EXPECT_TRUE (colourNear (alone.getPixelAt (5, 13), 0xf2d2d2d2));
+    const auto text = lnf_testing::boundsWhere (alone, [] (juce::Colour c) { return c.getAlpha() > 0xf0 && c.getRed() < 0x90; });
+    ASSERT_FALSE (text.isEmpty());
+    EXPECT_NEAR (text.toFloat().getCentreX(), 55.0f, 2.0f);
+    EXPECT_NEAR (text.toFloat().getCentreY(), 13.0f, 2.0f);
+    EXPECT_TRUE (colourNear (lnf_testing::mostOpaque (alone, text), 0xff202020, 24));
+
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_MATCHES_GOLDEN (stage.draw (scale), atScale ("bubbles", scale));
+}
+
+TEST (SmallComponentPictures, Tape)
+{
+    Stage stage (200, 50, false);
+    korvex::KorvexTape tape;
+    stage.stage.addAndMakeVisible (tape);
+    tape.setBounds (10, 10, 10, 32);
+
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_MATCHES_GOLDEN (stage.draw (scale), atScale ("tape", scale));
 }

@@ -141,3 +141,15 @@ TEST_F (DataHomeFixture, ProcessorWithoutStoredAdjustmentRendersNothing)
     EXPECT_EQ (after.knobImage.getPixelData(), before.knobImage.getPixelData());
     EXPECT_EQ (after.backgroundImage.getPixelAt (880, 50), decodedBackgroundPixel (880, 50));
 }
+
+TEST_F (DataHomeFixture, EachProcessorHasItsOwnLookAndFeel)
+{
+    QuorvelinAudioProcessor first, second;
+    ASSERT_NE (first.lookAndFeel, nullptr);
+    ASSERT_NE (second.lookAndFeel, nullptr);
+    EXPECT_NE (first.lookAndFeel.get(), second.lookAndFeel.get());
+
+    // The product's palette, not the framework's: dark menu text on light.
+    EXPECT_EQ (first.lookAndFeel->findColour (juce::PopupMenu::textColourId), juce::Colour (0xff202020));
+    EXPECT_EQ (first.lookAndFeel->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xffd2d2d2));
+}
