@@ -35,6 +35,8 @@ struct DataHome
                      .getChildFile ("quorvelin-bench-" + juce::Uuid().toString());
         folder.createDirectory();
         ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        // The news request goes to a local port where nothing listens, never off this machine.
+        ::setenv ("QUORVELIN_NOTIFICATIONS_URL", "http://127.0.0.1:1/", 1);
     }
 
     ~DataHome() { folder.deleteRecursively(); }
@@ -425,8 +427,6 @@ void processorConstruction (benchmark::State& state)
         p.reset();
         state.ResumeTiming();
     }
-
-    ::unsetenv ("QUORVELIN_NOTIFICATIONS_URL");
 }
 
 void chainArguments (benchmark::internal::Benchmark* b)
