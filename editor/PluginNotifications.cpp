@@ -178,6 +178,10 @@ juce::Array<NotificationRecord> PluginNotifications::getRecords() const
 //==============================================================================
 void PluginNotifications::run()
 {
+    wait (startDelayMs); // the destructor's stop wakes it at once
+    if (threadShouldExit())
+        return;
+
     const auto answer = download();
     if (!answer.has_value() || threadShouldExit())
         return;

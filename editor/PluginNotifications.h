@@ -60,6 +60,13 @@ public:
     /** The whole download gives up after this long. */
     static constexpr int downloadTimeLimitMs = 5000;
 
+    /**
+        The download waits this long after the check before it starts: a host
+        makes instances only to ask them something and destroys them at once,
+        and those never reach the network nor wait for it when they go.
+    */
+    static constexpr int startDelayMs = 500;
+
     /** A cached document at most this old is read at once when an instance starts. */
     static constexpr double cacheLifetimeHours = 36.0;
 
