@@ -1,5 +1,7 @@
 #include "editor/NotificationWindow.h"
 #include "gui/DesktopServices.h"
+#include "gui/KorvexLookAndFeel.h"
+#include "gui/LookAndFeelTestSupport.h"
 #include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -297,5 +299,72 @@ TEST (NotificationWindow, ClearingRemovesEveryEntry)
     f.window.show (1);
     EXPECT_EQ (f.window.getBoxBounds().getHeight(), 66);
     EXPECT_TRUE (f.window.getList().entries[0]->isLast);
+}
+
+//==============================================================================
+namespace pictures
+{
+struct EntryText
+{
+    const char* title;
+    const char* text;
+    const char* link;
+    const char* type;
+};
+
+const EntryText update{"New Version Available: v.1.6.0", "Log in to your account to download the new version.",
+                       "https://www.zembrolith.invalid/account", "update download"};
+const EntryText news{"Three new presets", "Find them in the Factory folder of the preset menu.", "#", "news"};
+const EntryText nothing{"No notifications", "There is nothing new for now.", "#", "placeholder"};
+
+/** The window with the product's look installed, over a neutral backdrop, cropped to the box and a margin. */
+juce::Image drawWindow (const std::vector<EntryText>& entries, int hoveredEntry, float scale)
+{
+    korvex::KorvexLookAndFeel lookAndFeel;
+    WindowFixture f;
+    f.window.setLookAndFeel (&lookAndFeel);
+
+    for (const auto& e : entries)
+        f.window.addEntry (e.title, e.text, e.link, e.type);
+    f.window.show (1);
+
+    if (hoveredEntry >= 0)
+    {
+        auto& entry = *f.window.getList().entries[hoveredEntry];
+        entry.mouseEnter (mouseEventAt (entry, {100.0f, 20.0f}));
+    }
+
+    const auto whole = lnf_testing::drawn (
+        880, 399, [&] (juce::Graphics& g) { f.window.paintEntireComponent (g, true); }, scale, lnf_testing::backdrop);
+    f.window.setLookAndFeel (nullptr);
+
+    const auto area = f.window.getBoxBounds().expanded (8).toFloat() * scale;
+    return whole.getClippedImage (area.toNearestInt()).createCopy();
+}
+} // namespace pictures
+
+TEST (NotificationWindow, PicturesMatchTheReferences)
+{
+    using namespace pictures;
+    const struct
+    {
+        const char* name;
+        std::vector<EntryText> entries;
+        int hovered;
+        float scale;
+    } cases[] = {
+        {"notification_window_nothing_1x", {nothing}, -1, 1.0f},
+        {"notification_window_update_hovered_1x", {update}, 0, 1.0f},
+        {"notification_window_two_1x", {update, news}, -1, 1.0f},
+        {"notification_window_three_1x", {update, news, nothing}, 1, 1.0f},
+        {"notification_window_three_2x", {update, news, nothing}, 1, 2.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result =
+            testing_support::compareWithGolden (drawWindow (c.entries, c.hovered, c.scale), juce::String ("editor/") + c.name);
+        EXPECT_TRUE (result.passed) << result.message;
+    }
 }
 } // namespace
