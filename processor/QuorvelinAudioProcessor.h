@@ -7,11 +7,13 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "editor/PluginNotifications.h"
 #include "gui/KorvexLookAndFeel.h"
 #include "gui/SharedData.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -218,9 +220,9 @@ public:
     // exists before and after any editor. Declared last, so destroyed first:
     // the shared images are released, then the look-and-feel, then the
     // notifications reader, before any part of the signal chain goes.
-    //
-    // The notifications reader (korvex::PluginNotifications notifications) is
-    // declared here, first of the three.
+
+    /** The maker's news, fetched once per instance on its own thread. */
+    korvex::PluginNotifications notifications{ProductInfo::notificationsIdentifier};
 
     /** Installed by the editor on itself and its menus; outlives every editor of this processor. */
     std::unique_ptr<korvex::KorvexLookAndFeel> lookAndFeel;
