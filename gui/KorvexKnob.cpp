@@ -363,7 +363,7 @@ void KorvexKnob::mouseExit (const juce::MouseEvent&)
         if (bubbleOnHover)
         {
             valueBubble->stopTimer();
-            if (valueBubble->getAlpha() > 0.0f)
+            if (isOnDisplay (*valueBubble))
                 hideValueBubbleNow (20);
         }
         else

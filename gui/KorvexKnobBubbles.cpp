@@ -9,9 +9,14 @@ namespace
 void fadeOutAndHide (juce::Component& bubble, juce::ComponentAnimator& animator, int milliseconds)
 {
     if (bubble.isShowing())
+    {
         animator.animateComponent (&bubble, bubble.getBounds(), 0.0f, milliseconds, true, 1.0, 1.0);
+    }
     else
+    {
+        animator.cancelAnimation (&bubble, false);
         bubble.setAlpha (0.0f);
+    }
 
     bubble.setVisible (false);
 }
@@ -25,6 +30,10 @@ void paintBubbleBox (juce::Graphics& g, const juce::Component& bubble, const Kor
     g.drawRoundedRectangle (box, 9.0f, 1.0f);
 }
 } // namespace
+
+// A bubble still at alpha 0 may be visible at the very start of its fade-in;
+// it must be faded out too, or the fade-in would finish and leave it on screen.
+bool isOnDisplay (const juce::Component& bubble) { return bubble.getAlpha() > 0.0f || bubble.isVisible(); }
 
 bool textNamesParameterValue (const juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
@@ -69,7 +78,7 @@ void KorvexKnob::KorvexBubbleKnob::paint (juce::Graphics& g)
 void KorvexKnob::KorvexBubbleKnob::timerCallback()
 {
     stopTimer();
-    if (getAlpha() > 0.0f)
+    if (isOnDisplay (*this))
         fadeOutAndHide (*this, animator, 300);
 }
 
@@ -91,7 +100,7 @@ void KorvexKnob::KorvexBubbleEditValueKnob::paint (juce::Graphics& g) { paintBub
 void KorvexKnob::KorvexBubbleEditValueKnob::timerCallback()
 {
     stopTimer();
-    if (getAlpha() > 0.0f)
+    if (isOnDisplay (*this))
         fadeOut();
 }
 
@@ -298,7 +307,7 @@ void KorvexKnob::startEditValueTimer (int milliseconds)
 void KorvexKnob::fadeOutEditValueNow()
 {
     editValueBubble->stopTimer();
-    if (editValueBubble->getAlpha() > 0.0f)
+    if (isOnDisplay (*editValueBubble))
         editValueBubble->fadeOut();
 }
 
@@ -337,7 +346,7 @@ void KorvexKnob::hideValueBubble()
         return;
 
     valueBubble->stopTimer();
-    if (valueBubble->getAlpha() > 0.0f)
+    if (isOnDisplay (*valueBubble))
         hideValueBubbleNow (20);
 }
 

@@ -92,5 +92,8 @@ private:
     "Center"). The parameter's parser reads anything else as 0, so such a text
     would silently send the parameter to an arbitrary value.
 */
+/** Whether a bubble is on screen or on its way there (visible, or not yet faded to alpha 0). */
+bool isOnDisplay (const juce::Component& bubble);
+
 bool textNamesParameterValue (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 } // namespace korvex
