@@ -159,6 +159,13 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+bool closeOpenMenus()
+{
+    const bool anyOpen = juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([] { return !juce::PopupMenu::dismissAllActiveMenus(); });
+    return anyOpen;
+}
+
 juce::StringArray describeMenu (const juce::PopupMenu& menu)
 {
     juce::StringArray result;

@@ -156,6 +156,12 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds 
 */
 void ensureWindowAtoms();
 
+/**
+    Closes every open popup menu and waits until they are gone (menus go
+    away asynchronously). Returns whether any menu was open.
+*/
+bool closeOpenMenus();
+
 /** The item texts of a menu in order, separators as "-" and submenus as "name>". */
 juce::StringArray describeMenu (const juce::PopupMenu& menu);
 

@@ -250,14 +250,14 @@ TEST_F (KnobFixture, RightClickOpensTheMenuWithoutDragging)
 {
     press (centre, rightButton);
     EXPECT_EQ (sliderCalls.calls, "");
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (closeOpenMenus());
 }
 
 TEST_F (KnobFixture, KnobLeftWithoutMouseUpByTheMenuFollowsTheHostAgain)
 {
     // The menu takes the mouse, so the knob never sees the release.
     press (centre, rightButton);
-    juce::PopupMenu::dismissAllActiveMenus();
+    closeOpenMenus();
 
     drive.setValueNotifyingHost (0.7f);
     knob.updateFromParameter();
@@ -269,7 +269,7 @@ TEST_F (KnobFixture, LeftHandedMouseSwapsTheButtons)
     knob.setLeftHandedMouse (true);
 
     press (centre, leftButton); // opens the menu
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (closeOpenMenus());
     EXPECT_EQ (sliderCalls.calls, "");
 
     press (centre, rightButton); // drags
