@@ -161,21 +161,17 @@ TEST_F (KnobFixture, DoubleClickAndAltClickReturnToTheDefaultInOneGesture)
     }
 }
 
-TEST_F (KnobFixture, AltClickDoesNotLeaveAStaleDragBehind)
+TEST_F (KnobFixture, ShiftClickEditorSurvivesTheMouseShakingWhileHeld)
 {
-    // An ordinary drag first, then an alt-click followed by movement: the
-    // movement must not resume the earlier drag without a gesture.
-    press (centre);
-    drag (centre + juce::Point<float> (10.0f, 0.0f));
-    release (centre + juce::Point<float> (10.0f, 0.0f));
-    sliderCalls = {};
+    // A hand never holds the mouse quite still: movement during the press
+    // that opened the editor is no drag, and must not close it again.
+    press (centre, leftButton | shiftKey);
+    drag (centre + juce::Point<float> (1.0f, 1.0f), leftButton | shiftKey);
+    release (centre + juce::Point<float> (1.0f, 1.0f));
 
-    press (centre, leftButton | altKey);
-    drag (centre + juce::Point<float> (100.0f, 0.0f), leftButton | altKey);
-    release (centre + juce::Point<float> (100.0f, 0.0f));
-
-    EXPECT_EQ (sliderCalls.calls, "SVE");
-    EXPECT_DOUBLE_EQ (knob.getValue(), 0.25);
+    ASSERT_NE (knob.findEditValueBubble(), nullptr);
+    EXPECT_TRUE (knob.findEditValueBubble()->isVisible());
+    EXPECT_EQ (sliderCalls.calls, "");
 }
 
 //==============================================================================
