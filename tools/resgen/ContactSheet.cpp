@@ -5,8 +5,8 @@
 //
 //   quorvelin-contact-sheet <resources-dir> <open-sans-font-dir> <out.png>
 
-#include "tools/resgen/Layout.h"
 #include "tools/resgen/PngFile.h"
+#include "tools/resgen/SharedLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,8 @@
 #include "tools/resgen/Panel.h"
 
-#include "tools/resgen/Layout.h"
-#include "tools/resgen/Palette.h"
 #include "tools/resgen/Random.h"
 #include "tools/resgen/Raster.h"
+#include "tools/resgen/SharedLayout.h"
 
 #include <cmath>
 

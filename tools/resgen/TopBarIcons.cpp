@@ -1,8 +1,7 @@
 #include "tools/resgen/TopBarIcons.h"
 
-#include "tools/resgen/Layout.h"
-#include "tools/resgen/Palette.h"
 #include "tools/resgen/Raster.h"
+#include "tools/resgen/SharedLayout.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/resgen/Layout.h"
+#include "tools/resgen/SharedLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 

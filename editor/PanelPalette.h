@@ -2,7 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace resgen::palette
+/**
+    The panel's colours, shared by the editor (its captions and texts) and the
+    resource generator (the pictures it draws).
+*/
+namespace quorvelin::palette
 {
 // One amber accent, as on a loud-hailer's housing, over graphite and a light enamel top bar.
 const juce::Colour accent{0xffffb02e};
@@ -26,4 +30,4 @@ const juce::Colour tick{0xff5b6066};
 const juce::Colour iconIdle{0xffa9afb5};
 const juce::Colour iconDim{0xff6d7379};
 const juce::Colour boxFill{0xff232323}; // the top bar's boxes behind the icons
-} // namespace resgen::palette
+} // namespace quorvelin::palette

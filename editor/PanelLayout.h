@@ -4,10 +4,14 @@
 
 #include <array>
 
-namespace resgen::layout
+/**
+    Where the plug-in window places its controls and texts, in its 880 x 399
+    logical pixels. The editor places its controls from these numbers and the
+    resource generator (tools/resgen) draws the panel background around the
+    same numbers, so a drawn frame can never sit beside its control.
+*/
+namespace quorvelin::layout
 {
-// Where the plug-in window places its controls and texts, in its 880 x 399 logical pixels.
-// The panel background is drawn around these.
 constexpr float windowWidth = 880.0f, windowHeight = 399.0f;
 constexpr float topBarHeight = 50.0f;
 constexpr float knobSize = 90.0f;   // a 180 x 180 filmstrip frame at scale 2
@@ -85,4 +89,4 @@ constexpr float knobTickRadius = 46.8f;
 constexpr int knobFrames = 129;
 constexpr float knobStartAngle = -0.75f * juce::MathConstants<float>::pi;
 constexpr float knobEndAngle = 0.75f * juce::MathConstants<float>::pi;
-} // namespace resgen::layout
+} // namespace quorvelin::layout
