@@ -41,6 +41,9 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
     random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis()));
     createParameters();
     loadInitPreset();
+
+    // Last: may read the cached news at once, and starts the download unless notifications are switched off.
+    notifications.checkForNotifications();
 }
 
 QuorvelinAudioProcessor::~QuorvelinAudioProcessor() = default;
@@ -177,10 +180,26 @@ void QuorvelinAudioProcessor::advanceHandleIndex() noexcept
 
 void QuorvelinAudioProcessor::setBypassed (bool shouldBypass)
 {
-    KorvexProcessor::setBypassed (shouldBypass);
+    productBypassed.store (shouldBypass);
+    KorvexProcessor::setBypassed (shouldBypass || hostBypassed.load());
 
     if (shouldBypass)
         pendingReset.store (true);
+}
+
+void QuorvelinAudioProcessor::followHostBypass (bool bypassedByHost) noexcept
+{
+    hostBypassed.store (bypassedByHost);
+
+    // Checked every block, so that a "Bypass" change on another thread that
+    // crossed a change of the host's control still ends in the state both ask for.
+    const bool wanted = bypassedByHost || productBypassed.load();
+    if (wanted != bypassActive.load())
+    {
+        KorvexProcessor::setBypassed (wanted);
+        if (wanted)
+            pendingReset.store (true);
+    }
 }
 
 juce::String QuorvelinAudioProcessor::feedbackTimeToText (float value)

@@ -7,9 +7,11 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "editor/PluginNotifications.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,6 +39,10 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's own bypass control: the same crossfade as "Bypass", then the input passes untouched. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -82,6 +88,11 @@ public:
 
     /** The output's soft clipper: odd, with a slope of 1 / 1.0272 at 0, tending to +-1. */
     static float softClip (float sample) noexcept;
+
+    /** The rates the chain works at; preparing at another (positive) rate leaves the processor passing its input. */
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 768000.0;
+    static bool isRefusedSampleRate (double sampleRate) noexcept;
 
     /** How many times the responses and recordings were loaded (they load only when rate or block size change). */
     int getResourceLoadCount() const noexcept { return resourceLoadCount.load(); }
@@ -166,6 +177,21 @@ public:
 private:
     std::atomic<int> resourceLoadCount{0};
 
+    // The bypass is on while either the product's "Bypass" or the host's own
+    // bypass control asks for it; both take the same crossfade.
+    std::atomic<bool> productBypassed{false};
+    std::atomic<bool> hostBypassed{false};
+
+    /** Set by preparing at a refused rate: blocks then pass their input. */
+    std::atomic<bool> rateRefused{false};
+
+    /** The longest a preparation waits for the noise player's thread to decode the noise. */
+    static constexpr int noiseDecodeTimeoutMs = 2000;
+
+    /** The audio thread's side of the host's bypass control, once per block. */
+    void followHostBypass (bool bypassedByHost) noexcept;
+    void processBlockWithBypassSet (juce::AudioBuffer<float>& buffer);
+
     /** Restores a stable state after a block produced something non-finite. */
     void recoverFromNonFiniteOutput() noexcept;
 
@@ -177,6 +203,13 @@ private:
 
     void run() override;
     void timerCallback (int timerID) override;
+
+public:
+    //==============================================================================
+    // Members that serve the editor, declared last so that they go first.
+
+    /** The maker's news, fetched once per instance on its own thread. */
+    korvex::PluginNotifications notifications{ProductInfo::notificationsIdentifier};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelinAudioProcessor)
 };

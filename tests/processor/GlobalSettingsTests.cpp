@@ -177,6 +177,26 @@ TEST_F (SettingsFixture, ValuesRoundTripThroughTheFile)
     EXPECT_EQ (juce::XmlDocument::parse (productFile)->getTagName(), "Quorvelin_GLOBAL_SETTINGS");
 }
 
+TEST_F (SettingsFixture, AFileWithAByteOrderMarkKeepsItsValuesThroughTheNextSave)
+{
+    // Written by an editor that puts a byte order mark first; the maker file is shared with other products.
+    const std::string text = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<ZEMBROLITH_GLOBAL_SETTINGS ZB-LHMouse=\"1\" OtherProduct=\"kept\"/>\n";
+    ASSERT_TRUE (makerFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makerFile.replaceWithData (text.data(), text.size()));
+
+    {
+        GlobalSettings settings;
+        EXPECT_TRUE (settings.getMakerBool ("ZB-LHMouse", false));
+        settings.setMakerInt ("ZB-AccelerateGUI", 1, true);
+    }
+
+    GlobalSettings reader;
+    EXPECT_TRUE (reader.getMakerBool ("ZB-LHMouse", false));
+    EXPECT_TRUE (reader.getMakerBool ("ZB-AccelerateGUI", false));
+    EXPECT_EQ (reader.getMakerString ("OtherProduct", {}), "kept");
+}
+
 TEST_F (SettingsFixture, SortedLoadOrdersKeysAndAppendsNewOnes)
 {
     ASSERT_TRUE (productFile.create());
