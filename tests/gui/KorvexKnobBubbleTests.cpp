@@ -1,6 +1,7 @@
 // The knob's value bubble, value editor and popup display: where they appear,
 // how they fade, and what a typed value does to the parameter and the host.
 
+#include "gui/KorvexLookAndFeel.h"
 #include "tests/gui/KnobFixture.h"
 
 #include <cmath>
@@ -319,4 +320,36 @@ TEST (KorvexKnobBubbles, TextNamesAValueOnlyWhenTheParameterCanReadIt)
     };
     for (const auto& c : cases)
         EXPECT_EQ (korvex::textNamesParameterValue (c.parameter, c.text), c.names) << c.text;
+}
+
+//==============================================================================
+TEST_F (KnobFixture, WithTheProductLookTheBubbleIs25HighAnd30AboveTheKnob)
+{
+    korvex::KorvexLookAndFeel look;
+    window.setLookAndFeel (&look);
+
+    knob.showValueBubble (false);
+    const auto bubble = knob.findValueBubble()->getBounds();
+    EXPECT_EQ (bubble.getHeight(), 25);
+    EXPECT_EQ (bubble.getY(), knobY - 30);
+    EXPECT_NEAR (bubble.getCentreX(), knobX + 45, 1);
+
+    knob.showEditValue();
+    EXPECT_EQ (knob.findEditValueBubble()->getBounds(), juce::Rectangle<int> (knobX + 16, knobY - 30, 58, 28));
+
+    knob.deleteBubbles();
+    window.setLookAndFeel (nullptr);
+}
+
+TEST_F (KnobFixture, WithTheProductLookTheMenuOpensInsideTheWindow)
+{
+    korvex::KorvexLookAndFeel look;
+    window.setLookAndFeel (&look);
+    const int childrenBefore = window.getNumChildComponents();
+
+    press (centre, rightButton);
+    EXPECT_EQ (window.getNumChildComponents(), childrenBefore + 1); // the menu
+    EXPECT_TRUE (closeOpenMenus());
+
+    window.setLookAndFeel (nullptr);
 }
