@@ -43,10 +43,10 @@ void KorvexKnob::setup (juce::AudioProcessorParameter* parameterToUse, const juc
         const double interval = parameter->isDiscrete() && steps > 1 ? 1.0 / (double) (steps - 1) : 0.0;
         setRange (0.0, 1.0, interval);
         valueSpan = getMaximum() - getMinimum();
-        setValue (parameter->getValue(), juce::dontSendNotification);
+        setValue ((double) parameter->getValue(), juce::dontSendNotification);
         if (!labelShowsName)
             valueLabel.setText (getTextFromValue (getValue()), juce::dontSendNotification);
-        setDoubleClickReturnValue (true, parameter->getDefaultValue(), juce::ModifierKeys::altModifier);
+        setDoubleClickReturnValue (true, (double) parameter->getDefaultValue(), juce::ModifierKeys::altModifier);
 
         if (valueDisplayMode != disabledDisplay)
         {
@@ -171,7 +171,7 @@ void KorvexKnob::updateFromParameter()
     if (parameter == nullptr || dragging)
         return;
 
-    const double parameterValue = parameter->getValue();
+    const auto parameterValue = (double) parameter->getValue();
     if (parameterValue != getValue())
     {
         setValue (parameterValue, juce::dontSendNotification);

@@ -108,22 +108,22 @@ void KorvexKnob::KorvexBubbleEditValueKnob::fadeOut() { fadeOutAndHide (*this, a
 
 void KorvexKnob::KorvexBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    auto* parameter = owner.parameter;
-    if (parameter == nullptr)
+    auto* bound = owner.parameter;
+    if (bound == nullptr)
         return;
 
     // A text that names no value changes nothing (the parser would read it as
     // 0); a value is one gesture, so the host records it as automation.
     const auto typed = editor.getText();
-    if (textNamesParameterValue (*parameter, typed))
+    if (textNamesParameterValue (*bound, typed))
     {
-        const float value = parameter->getValueForText (typed);
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (value);
-        parameter->endChangeGesture();
+        const float value = bound->getValueForText (typed);
+        bound->beginChangeGesture();
+        bound->setValueNotifyingHost (value);
+        bound->endChangeGesture();
     }
 
-    editor.setText (parameter->getText (parameter->getValue(), 12), false);
+    editor.setText (bound->getText (bound->getValue(), 12), false);
     editor.grabKeyboardFocus();
     editor.selectAll();
 }

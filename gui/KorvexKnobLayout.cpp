@@ -127,7 +127,7 @@ void KorvexKnob::labelTextChanged (juce::Label* label)
     if (parameter == nullptr || textNamesParameterValue (*parameter, typed))
     {
         const juce::Slider::ScopedDragNotification gesture (*this);
-        setValue (getValueForText (typed), juce::sendNotificationSync);
+        setValue ((double) getValueForText (typed), juce::sendNotificationSync);
     }
 
     if (!labelShowsName)
