@@ -102,6 +102,31 @@ protected:
         return *processor->getParameters()[0];
     }
 
+    /** The product settings file's attribute, or an empty string when it has none. */
+    juce::String storedProductSetting (const juce::String& key) const
+    {
+        const auto element = juce::parseXML (productSettingsFile());
+        return element != nullptr ? element->getStringAttribute (key) : juce::String();
+    }
+
+    /** Closes the editor, builds a new processor over a product settings file with these attributes, opens the editor. */
+    void reopenWithProductSettings (const juce::StringPairArray& attributes)
+    {
+        closeEditor();
+        processor.reset();
+
+        juce::XmlElement root ("Quorvelin_GLOBAL_SETTINGS");
+        for (const auto& key : attributes.getAllKeys())
+            root.setAttribute (key, attributes[key]);
+
+        const auto file = home.get().getChildFile ("Zembrolith/Settings/Quorvelin.zbs");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (root.writeTo (file));
+
+        processor = std::make_unique<QuorvelinAudioProcessor>();
+        openEditor();
+    }
+
     testing_support::TemporaryFolder home;
     testing_support::ScopedDataHome dataHome{home.get().getFullPathName()};
     std::unique_ptr<QuorvelinAudioProcessor> processor = std::make_unique<QuorvelinAudioProcessor>();
