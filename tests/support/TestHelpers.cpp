@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace testing_support
 {
@@ -17,7 +23,9 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     // Tests may make folders unwritable; give permissions back before deleting.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    // Links are not followed: a test may leave a link loop behind.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
         if (!entry.getFile().isSymbolicLink())
             entry.getFile().setReadOnly (false, false);
 
@@ -42,6 +50,34 @@ ScopedDataHome::~ScopedDataHome()
         ::setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("XDG_DATA_HOME");
+}
+
+ScopedOrdinaryUser::ScopedOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        switched = ::seteuid (65534) == 0;
+}
+
+ScopedOrdinaryUser::~ScopedOrdinaryUser()
+{
+    if (switched)
+        (void) ::seteuid (0);
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return done();
+
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, std::uint32_t seed)

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace testing_support
 {
@@ -31,6 +32,32 @@ private:
     juce::String previous;
     bool hadPrevious = false;
 };
+
+/**
+    File permissions mean nothing to root: while this object lives, the
+    process acts as an ordinary user (uid 65534), so read-only folders and
+    unreadable files behave as they do for a user. Without root it changes
+    nothing.
+*/
+class ScopedOrdinaryUser
+{
+public:
+    ScopedOrdinaryUser();
+    ~ScopedOrdinaryUser();
+
+    ScopedOrdinaryUser (const ScopedOrdinaryUser&) = delete;
+    ScopedOrdinaryUser& operator= (const ScopedOrdinaryUser&) = delete;
+
+private:
+    bool switched = false;
+};
+
+/**
+    Runs the message loop of this (the message) thread until `done` returns
+    true or the time-out passes; returns what `done` last said. Timers, change
+    messages and asynchronous calls are delivered meanwhile.
+*/
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds);
 
 /** Deterministic white noise in [-amplitude, amplitude]. */
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, std::uint32_t seed);
