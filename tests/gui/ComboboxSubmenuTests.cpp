@@ -1,5 +1,6 @@
 #include "gui/ComboboxSubmenu.h"
 #include "gui/DesktopServices.h"
+#include "support/SyntheticMouse.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -419,9 +420,7 @@ TEST_F (PresetMenuTest, PressCallsTheClickHookInsteadOfTheMenu)
     presetMenu.onClick = [&] { ++clicks; };
     presetMenu.setBounds (0, 0, 120, 20);
 
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
-                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &presetMenu, &presetMenu,
-                                  juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false);
+    const auto press = testing_support::mouseEventAt (presetMenu, {10.0f, 10.0f});
     presetMenu.mouseDown (press);
 
     EXPECT_EQ (clicks, 1);
