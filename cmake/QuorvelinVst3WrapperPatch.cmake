@@ -1,40 +1,44 @@
 # The framework's VST3 wrapper, as JUCE 7.0.5 installs it, trusts the size in
-# the private-data trailer at the end of a host's state block: a damaged or
+# the private-data trailer at the end of a host's state block (a damaged or
 # hostile project makes it read outside the block before any product code
-# runs. The module is built from a copy of the framework's plug-in client
-# module with patches/juce-7.0.5-vst3-state-trailer.patch applied (the patch
-# says what it fixes); the installed framework files stay untouched. When the
-# patch no longer applies, configuring stops with an error.
+# runs), and its factory lists no compatibility class. The module is built
+# from a copy of the framework's plug-in client module with the patches below
+# applied in order (each says what it changes); the installed framework files
+# stay untouched. When a patch no longer applies, configuring stops with an
+# error.
 
-set(QUORVELIN_WRAPPER_PATCH "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch")
+set(QUORVELIN_WRAPPER_PATCHES
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch"
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-compatibility-class.patch")
 set(quorvelin_client_module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(quorvelin_client_copy "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client")
 set(quorvelin_client_staging "${CMAKE_BINARY_DIR}/patched-juce-modules-staging")
 
-# A change to the patch or to the installed wrapper configures again.
+# A change to a patch or to the installed wrapper configures again.
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${QUORVELIN_WRAPPER_PATCH}" "${quorvelin_client_module}/VST3/juce_VST3_Wrapper.cpp")
+    ${QUORVELIN_WRAPPER_PATCHES} "${quorvelin_client_module}/VST3/juce_VST3_Wrapper.cpp")
 
 find_program(QUORVELIN_PATCH_PROGRAM patch REQUIRED)
 
 # Patched afresh from the installed files every time, into a staging folder.
 file(REMOVE_RECURSE "${quorvelin_client_staging}")
 file(COPY "${quorvelin_client_module}" DESTINATION "${quorvelin_client_staging}")
-execute_process(
-    COMMAND "${QUORVELIN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-            -p1 -i "${QUORVELIN_WRAPPER_PATCH}"
-    WORKING_DIRECTORY "${quorvelin_client_staging}"
-    RESULT_VARIABLE quorvelin_patch_result
-    OUTPUT_VARIABLE quorvelin_patch_output
-    ERROR_VARIABLE quorvelin_patch_output)
+foreach(quorvelin_wrapper_patch IN LISTS QUORVELIN_WRAPPER_PATCHES)
+    execute_process(
+        COMMAND "${QUORVELIN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                -p1 -i "${quorvelin_wrapper_patch}"
+        WORKING_DIRECTORY "${quorvelin_client_staging}"
+        RESULT_VARIABLE quorvelin_patch_result
+        OUTPUT_VARIABLE quorvelin_patch_output
+        ERROR_VARIABLE quorvelin_patch_output)
 
-if(NOT quorvelin_patch_result EQUAL 0)
-    message(FATAL_ERROR
-        "The VST3 wrapper patch no longer applies to ${quorvelin_client_module}.\n"
-        "Without it, a damaged host state can make the plug-in read outside its memory.\n"
-        "Check whether the installed framework already fixes this, then update or remove\n"
-        "${QUORVELIN_WRAPPER_PATCH}.\n${quorvelin_patch_output}")
-endif()
+    if(NOT quorvelin_patch_result EQUAL 0)
+        message(FATAL_ERROR
+            "A VST3 wrapper patch no longer applies to ${quorvelin_client_module}.\n"
+            "Check whether the installed framework already does what it says, then update or remove\n"
+            "${quorvelin_wrapper_patch}.\n${quorvelin_patch_output}")
+    endif()
+endforeach()
 
 # Only files whose content changed are replaced, so configuring again rebuilds nothing.
 file(GLOB_RECURSE quorvelin_client_files RELATIVE "${quorvelin_client_staging}/juce_audio_plugin_client"

@@ -231,6 +231,8 @@ void Playback::requestStart()
     loaderDone.store (true, std::memory_order_release);
 }
 
+bool Playback::waitUntilLoaded (int timeoutMs) { return !isThreadRunning() || waitForThreadToExit (timeoutMs); }
+
 bool Playback::loadReader (bool play)
 {
     stopLoader();

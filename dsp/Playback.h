@@ -99,6 +99,10 @@ public:
         A random start asked for before this call is dropped. */
     void requestStart();
 
+    /** Waits at most timeoutMs for the loader thread that requestStart started to finish its load; true when
+        no load is running any more. The first read after it has finished hands the recording over. */
+    bool waitUntilLoaded (int timeoutMs);
+
     /** Starts the next hand-over at a random position (for recordings above 100 samples). */
     void requestRandomStart() noexcept { randomStartRequested.store (true, std::memory_order_relaxed); }
 

@@ -14,7 +14,14 @@ void StateVariableFilter::setSampleRate (const double& newRate) noexcept
         return;
 
     sampleRate = newRate;
-    maximumCutoff = std::min ((static_cast<float> (newRate) - 2.0f) * 0.5f, 22000.0f);
+
+    // Close to the Nyquist frequency the coefficient g grows without bound and
+    // single precision loses the response (1 Hz under it, a low-pass is off by
+    // a thousandth of its input and its output depends on rounding alone). The
+    // cut-off therefore keeps at least the distance from Nyquist that 22000 Hz
+    // has at 44100 Hz, which holds the error near a hundred-thousandth.
+    const auto stableLimit = static_cast<float> (newRate * (22000.0 / 44100.0));
+    maximumCutoff = std::min ({(static_cast<float> (newRate) - 2.0f) * 0.5f, 22000.0f, stableLimit});
     snapSmoothers();
 
     const float clamped = std::clamp (cutoffSmoother.getTargetValue(), 0.0f, maximumCutoff);

@@ -177,10 +177,26 @@ void QuorvelinAudioProcessor::advanceHandleIndex() noexcept
 
 void QuorvelinAudioProcessor::setBypassed (bool shouldBypass)
 {
-    KorvexProcessor::setBypassed (shouldBypass);
+    productBypassed.store (shouldBypass);
+    KorvexProcessor::setBypassed (shouldBypass || hostBypassed.load());
 
     if (shouldBypass)
         pendingReset.store (true);
+}
+
+void QuorvelinAudioProcessor::followHostBypass (bool bypassedByHost) noexcept
+{
+    hostBypassed.store (bypassedByHost);
+
+    // Checked every block, so that a "Bypass" change on another thread that
+    // crossed a change of the host's control still ends in the state both ask for.
+    const bool wanted = bypassedByHost || productBypassed.load();
+    if (wanted != bypassActive.load())
+    {
+        KorvexProcessor::setBypassed (wanted);
+        if (wanted)
+            pendingReset.store (true);
+    }
 }
 
 juce::String QuorvelinAudioProcessor::feedbackTimeToText (float value)

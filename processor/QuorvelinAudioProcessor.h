@@ -38,6 +38,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's own bypass control: the same crossfade as "Bypass", then the input passes untouched. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     juce::AudioProcessorEditor* createEditor() override;
 
     //==============================================================================
@@ -82,6 +86,11 @@ public:
 
     /** The output's soft clipper: odd, with a slope of 1 / 1.0272 at 0, tending to +-1. */
     static float softClip (float sample) noexcept;
+
+    /** The rates the chain works at; preparing at another (positive) rate leaves the processor passing its input. */
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 768000.0;
+    static bool isRefusedSampleRate (double sampleRate) noexcept;
 
     /** How many times the responses and recordings were loaded (they load only when rate or block size change). */
     int getResourceLoadCount() const noexcept { return resourceLoadCount.load(); }
@@ -165,6 +174,21 @@ public:
 
 private:
     std::atomic<int> resourceLoadCount{0};
+
+    // The bypass is on while either the product's "Bypass" or the host's own
+    // bypass control asks for it; both take the same crossfade.
+    std::atomic<bool> productBypassed{false};
+    std::atomic<bool> hostBypassed{false};
+
+    /** Set by preparing at a refused rate: blocks then pass their input. */
+    std::atomic<bool> rateRefused{false};
+
+    /** The longest a preparation waits for the noise player's thread to decode the noise. */
+    static constexpr int noiseDecodeTimeoutMs = 2000;
+
+    /** The audio thread's side of the host's bypass control, once per block. */
+    void followHostBypass (bool bypassedByHost) noexcept;
+    void processBlockWithBypassSet (juce::AudioBuffer<float>& buffer);
 
     /** Restores a stable state after a block produced something non-finite. */
     void recoverFromNonFiniteOutput() noexcept;

@@ -35,9 +35,23 @@ const std::array<Recording, 13> handleRecordings{{
 }};
 } // namespace
 
+bool QuorvelinAudioProcessor::isRefusedSampleRate (double sampleRate) noexcept
+{
+    // No rate at all (0 or below) is the host's "don't know"; NaN and infinity are refused too.
+    return !(sampleRate <= 0.0) && !(sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate);
+}
+
 void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // A rate the chain cannot work at (one that would give an echo line of no
+    // samples, filters past Nyquist or memory beyond reason) is refused: the
+    // processor is prepared as for a host that gives no rate, loads nothing,
+    // and passes its input until a usable rate arrives.
+    const bool refused = isRefusedSampleRate (sampleRate);
+    rateRefused.store (refused);
+    const double givenRate = refused ? 0.0 : sampleRate;
+
+    currentSampleRate = givenRate > 0.0 ? givenRate : 44100.0;
     currentBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
     const double rate = currentSampleRate;
 
@@ -66,7 +80,7 @@ void QuorvelinAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
         ramp->setLength (0.02f, rate);
     }
 
-    if (sampleRate > 0.0 && maximumBlockSize > 0)
+    if (givenRate > 0.0 && maximumBlockSize > 0)
         reloadResources();
 
     modeFadeIn.setFalling (false);
@@ -153,6 +167,18 @@ void QuorvelinAudioProcessor::reloadResources()
         noisePlayer.setLooping (true);
         noisePlayer.requestStart();
 
+        // The rate setter above put the noise's gain back to 1: it plays at the
+        // current Noise Level from the first sample, not only once the level
+        // next changes.
+        const float level = noiseLevelParameter->getValue();
+        noisePlayer.getGainRamp().setTarget (level * level);
+        noisePlayer.getGainRamp().jumpToTarget();
+
+        // Its thread decodes it in a few milliseconds; waiting for that here,
+        // on the preparing thread and never for long, makes the noise play from
+        // the first block instead of whenever the thread happens to finish.
+        noisePlayer.waitUntilLoaded (noiseDecodeTimeoutMs);
+
         ++resourceLoadCount;
         lastReloadSampleRate = currentSampleRate;
         lastReloadBlockSize = currentBlockSize;
@@ -185,8 +211,17 @@ void QuorvelinAudioProcessor::resetSignalState()
     if (!delayBuffer.hasBeenCleared())
         delayBuffer.clear();
 
-    if (activeEngine != -1)
-        engines[static_cast<size_t> (activeEngine)].clearState();
+    // A reset starts on the horn of the current Mode: the crossfade between the
+    // two horns belongs to a Mode change while playing, not to a start.
+    wantedEngine = modeParameter->getValue() >= 0.5f ? 1 : 0;
+    if (activeEngine != wantedEngine)
+    {
+        if (activeEngine != -1)
+            engines[static_cast<size_t> (activeEngine)].clearState();
+        activeEngine = wantedEngine;
+    }
+
+    engines[static_cast<size_t> (activeEngine)].clearState();
 
     modeFadeIn.restart();
     modeFadeState = 2;

@@ -99,7 +99,7 @@ void applyRampedGain (LinearRamp& ramp, float* left, float* right, int n) noexce
 
 float QuorvelinAudioProcessor::softClip (float sample) noexcept
 {
-    const double x = sample;
+    const auto x = static_cast<double> (sample);
     const double a = std::abs (x);
     const double a2 = a * a;
     const double p = x * (1.0 + a + 1.05622909486427 * x * x + 0.215166815390934 * a2 * a2 * a);
@@ -108,12 +108,34 @@ float QuorvelinAudioProcessor::softClip (float sample) noexcept
 
 void QuorvelinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    followHostBypass (false);
+    processBlockWithBypassSet (buffer);
+}
+
+void QuorvelinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The framework would pass the block straight through, a hard switch that
+    // clicks; the chain's own bypass crossfades instead.
+    followHostBypass (true);
+    processBlockWithBypassSet (buffer);
+}
+
+void QuorvelinAudioProcessor::processBlockWithBypassSet (juce::AudioBuffer<float>& buffer)
+{
     const int numSamples = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
 
     for (int channel = juce::jmin (numIn, 2); channel < numOut; ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    if (rateRefused.load())
+    {
+        // Prepared at a rate the chain cannot work at: the input passes, a mono one on both outputs.
+        if (numIn == 1 && numOut == 2 && numSamples > 0)
+            buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        return;
+    }
 
     if (parametersChanged.exchange (false))
         updateFilters();
@@ -198,7 +220,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     // depends only on its own input, so the whole block is driven first and
     // then compressed: the same result as sample by sample, with the costly
     // functions of independent samples free to overlap.
-    const double saturationMix = driveSaturationMix;
+    const auto saturationMix = static_cast<double> (driveSaturationMix);
     for (int i = 0; i < n; ++i)
     {
         const float d = driveRamp.getNextValue();

@@ -95,20 +95,6 @@ bool hasOnlyPlainReferences (const juce::String& text)
 
     return true;
 }
-
-std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t numBytes)
-{
-    const auto* bytes = static_cast<const char*> (data);
-
-    // A UTF-8 byte order mark is skipped, as the framework's own file parser does.
-    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
-
-    return parseText (textFromBytes (bytes, numBytes));
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
@@ -118,7 +104,12 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& untrustedText)
     if (size == 0 || size > static_cast<size_t> (maximumTextBytes))
         return {};
 
-    const auto text = textFromBytes (untrustedText.toRawUTF8(), size);
+    auto text = textFromBytes (untrustedText.toRawUTF8(), size);
+
+    // Many editors open a UTF-8 file with a byte order mark, and it may come
+    // along through any of the carriers; it is no part of the document.
+    if (text[0] == 0xfeff)
+        text = text.substring (1);
 
     int markup = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
@@ -214,7 +205,7 @@ std::unique_ptr<juce::XmlElement> parsePreset (const void* data, size_t numBytes
     if (!PresetSignature::passes (data, numBytes, PresetSignature::loadCheckText))
         return {};
 
-    return parseBytes (data, numBytes);
+    return parseText (textFromBytes (data, numBytes));
 }
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
@@ -245,7 +236,7 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
     if (data.getSize() > static_cast<size_t> (maximumTextBytes))
         return {};
 
-    return parseBytes (data.getData(), data.getSize());
+    return parseText (textFromBytes (data.getData(), data.getSize()));
 }
 
 std::optional<double> readFiniteDouble (const juce::XmlElement& element, const juce::String& attribute)

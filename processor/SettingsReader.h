@@ -30,7 +30,8 @@ inline constexpr int maximumMarkup = 256;
 
 /**
     Parses a settings text (preset file contents or clipboard text) into its
-    document element. Null for text that is not XML, too long, too deeply
+    document element. A leading byte order mark, and white space and comments
+    after the element, are taken. Null for text that is not XML, too long, too deeply
     marked up, cut short (not ending in '>'), that declares a document type
     (entity definitions can make the parser recurse without end), holds a
     processing instruction other than the leading XML declaration (the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test under a virtual
-# X display (the GUI and clipboard tests need one), then runs the unit tests
-# again in a ThreadSanitizer build. Fails when any test fails.
+# X display (the GUI and clipboard tests need one), builds the clang fuzzing
+# configuration and runs the fuzzer briefly from its committed seeds, then runs
+# the unit tests again in a ThreadSanitizer build. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,12 @@ jobs="${QUORVELIN_JOBS:-8}"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+
+if [ "${QUORVELIN_SKIP_FUZZ:-0}" != "1" ]; then
+    # The fuzzing build is clang's (whose warnings differ from GCC's); it must
+    # keep building, and the readers must survive a short fixed run.
+    ./scripts/fuzz.sh --check
+fi
 
 if [ "${QUORVELIN_SKIP_TSAN:-0}" != "1" ]; then
     # Data races between the audio thread and the others are checked on every run.

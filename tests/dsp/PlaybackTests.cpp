@@ -493,6 +493,31 @@ TEST (Playback, ALoopingPlayerHandedAReaderIsSilentUntilItsThreadHasLoadedIt)
         ASSERT_EQ (afterLoading[i], static_cast<float> (i % 1000 % 100) / 100.0f) << i;
 }
 
+TEST (Playback, WaitingForTheLoaderIsBoundedAndTheFirstReadAfterItPlays)
+{
+    juce::WaitableEvent entered, gate;
+    TestReader::Options options;
+    options.entered = &entered;
+    options.gate = &gate;
+
+    Playback player;
+    player.setSampleRate (44100.0);
+    player.setReader (testReader (options));
+    player.setLooping (true);
+    EXPECT_TRUE (player.waitUntilLoaded (0)) << "no load running";
+
+    player.requestStart();
+    ASSERT_TRUE (entered.wait (10000));
+    EXPECT_FALSE (player.waitUntilLoaded (20)) << "the loader is held: the wait gives up";
+    EXPECT_EQ (player.getLoadStatus(), Status::loading);
+
+    gate.signal();
+    ASSERT_TRUE (player.waitUntilLoaded (10000));
+    EXPECT_EQ (player.getLoadStatus(), Status::loaded);
+    EXPECT_EQ (player.getNextSample(), 0.0f); // the recording's first sample
+    EXPECT_EQ (player.getNextSample(), 0.01f);
+}
+
 TEST (Playback, AnAudioThreadReadingWhileTheLoaderWorksGetsSilenceThenTheRecording)
 {
     TestReader::Options options;

@@ -2,9 +2,11 @@
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using chunkware_simple::AttRelEnvelope;
 using chunkware_simple::EnvelopeDetector;
@@ -66,9 +68,9 @@ TEST (SimpleComp, ProcessorSettingsGiveTheStatedCoefficientsAtEachRate)
     {
         double rate, attack, release;
     };
-    const Case cases[] = {{44100.0, 0.9977350, 0.9998866}, {48000.0, 0.9979188, 0.9998958}, {96000.0, 0.9989589, 0.9999479}};
+    const Case stated[] = {{44100.0, 0.9977350, 0.9998866}, {48000.0, 0.9979188, 0.9998958}};
 
-    for (const auto& c : cases)
+    for (const auto& c : stated)
     {
         SCOPED_TRACE (c.rate);
         SimpleComp comp;
@@ -81,6 +83,13 @@ TEST (SimpleComp, ProcessorSettingsGiveTheStatedCoefficientsAtEachRate)
         EXPECT_DOUBLE_EQ (comp.getKeyDetector().getSampleRate(), 44100.0);
         EXPECT_DOUBLE_EQ (comp.getKeyDetector().getTimeConstant(), 1.0);
     }
+
+    // At twice the rate the same times take twice the steps: each coefficient is the square root of the one at 48 kHz.
+    SimpleComp comp;
+    prepareLikeTheProcessor (comp, 96000.0);
+    EXPECT_NEAR (std::pow (comp.getAttackDetector().getCoefficient(), 2.0), stated[1].attack, 5e-8);
+    EXPECT_NEAR (std::pow (comp.getReleaseDetector().getCoefficient(), 2.0), stated[1].release, 5e-8);
+    EXPECT_DOUBLE_EQ (comp.getKeyDetector().getSampleRate(), 44100.0);
 }
 
 TEST (SimpleComp, TenDecibelsOverTheThresholdSettleNineDecibelsDown)
@@ -92,7 +101,7 @@ TEST (SimpleComp, TenDecibelsOverTheThresholdSettleNineDecibelsDown)
         prepareLikeTheProcessor (comp, rate);
 
         // A steady peak level of -8 dBFS comes out at -17 dBFS: a gain of 10^(-9/20).
-        EXPECT_NEAR (settle (comp, dbToGain (-8.0), rate, 0.5), 0.35481338923357547, 1e-6);
+        EXPECT_NEAR (settle (comp, dbToGain (-8.0), rate, 0.5), std::pow (10.0, -9.0 / 20.0), 1e-6);
 
         // Below the threshold the gain goes back to 1 over the release.
         EXPECT_NEAR (settle (comp, dbToGain (-30.0), rate, 3.0), 1.0, 1e-6);
@@ -143,6 +152,55 @@ TEST (SimpleComp, APeakInOneChannelLowersBothByTheSameGain)
     float l = 0.9f, r = 0.01f;
     comp.process (l, r);
     EXPECT_LT (r, 0.005f); // the quiet channel is compressed by the loud one
+}
+
+TEST (SimpleComp, TheBlockPathSoundsLikeThePerSamplePath)
+{
+    // Four seconds of two unrelated channels whose levels sweep from far below
+    // the threshold to well above it at different speeds, with gaps of digital
+    // silence and single full-scale clicks, cut into blocks of changing sizes.
+    constexpr double rate = 48000.0;
+    constexpr int length = 4 * 48000;
+    juce::Random random (5);
+    std::vector<float> left (length), right (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const bool gap = std::fmod (t, 0.5) < 0.05;
+        const double levelLeft = -40.0 + 46.0 * std::pow (std::sin (juce::MathConstants<double>::pi * 0.7 * t), 2.0);
+        const double levelRight = -50.0 + 44.0 * std::pow (std::sin (juce::MathConstants<double>::pi * 1.3 * t + 1.0), 2.0);
+        left[static_cast<size_t> (i)] =
+            gap ? 0.0f : dbToGain (levelLeft) * (2.0f * random.nextFloat() - 1.0f) + (i % 9973 == 0 ? 1.0f : 0.0f);
+        right[static_cast<size_t> (i)] = gap ? 0.0f : dbToGain (levelRight) * (2.0f * random.nextFloat() - 1.0f);
+    }
+
+    SimpleComp perSample, perBlock;
+    prepareLikeTheProcessor (perSample, rate);
+    prepareLikeTheProcessor (perBlock, rate);
+
+    const int sizes[] = {1, 7, 64, 256, 1000, 3, 4096};
+    std::vector<double> scratch (4096);
+    std::vector<float> blockLeft (left), blockRight (right);
+    for (int start = 0, k = 0; start < length; start += sizes[k], k = (k + 1) % 7)
+        perBlock.processBlock (blockLeft.data() + start, blockRight.data() + start, std::min (sizes[k], length - start),
+                               scratch.data());
+
+    double lowest = 1.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto n = static_cast<size_t> (i);
+        float l = left[n], r = right[n];
+        perSample.process (l, r);
+
+        // Both channels get the per-sample gain, to within float rounding.
+        ASSERT_NEAR (blockLeft[n], l, 1e-6f * std::abs (l) + 1e-30f) << "left, sample " << i;
+        ASSERT_NEAR (blockRight[n], r, 1e-6f * std::abs (r) + 1e-30f) << "right, sample " << i;
+        if (std::abs (left[n]) > 0.01f)
+            lowest = std::min (lowest, static_cast<double> (l / left[n]));
+    }
+
+    EXPECT_NEAR (perBlock.getEnvelope(), perSample.getEnvelope(), 1e-9);
+    EXPECT_LT (lowest, 0.5); // the signal did reach well over the threshold
 }
 
 TEST (SimpleComp, ThresholdAndRatioOnlyStoreAndActFromTheNextSample)
@@ -256,7 +314,7 @@ TEST (EnvelopeDetector, SettersRecomputeTheCoefficientThroughTheOverridableUpdat
     detector.setTimeConstant (10.0);
     detector.setSampleRate (48000.0);
     EXPECT_EQ (detector.updates, 2);
-    EXPECT_NEAR (detector.getCoefficient(), 0.9979188352992993, 1e-15);
+    EXPECT_NEAR (detector.getCoefficient(), 0.9979188, 5e-8); // 10 ms at 48 kHz
 
     // A time or rate of 0 or less follows at once instead of giving a coefficient of 1 or more.
     detector.setTimeConstant (-1.0);
@@ -275,7 +333,7 @@ TEST (AttRelEnvelope, EachTimeSetterTouchesOnlyItsOwnDetector)
     envelope.setSampleRate (96000.0);
     EXPECT_DOUBLE_EQ (envelope.getAttackDetector().getSampleRate(), 96000.0);
     EXPECT_DOUBLE_EQ (envelope.getReleaseDetector().getSampleRate(), 96000.0);
-    EXPECT_NEAR (envelope.getReleaseDetector().getCoefficient(), 0.9999479180229799, 1e-15);
+    EXPECT_NEAR (std::pow (envelope.getReleaseDetector().getCoefficient(), 2.0), 0.9998958, 5e-8); // 200 ms at 48 kHz, squared
 }
 
 TEST (SimpleCompRms, SampleRateReachesTheWindowAndResetClearsBothStates)

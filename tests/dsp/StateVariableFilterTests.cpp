@@ -121,13 +121,59 @@ TEST (StateVariableFilter, RatesSetStepCountsAndMaximumCutoff)
         int steps;
         float maximum;
     };
-    for (const auto c :
-         {Case{22050.0, 220, 11024.0f}, Case{32000.0, 319, 15999.0f}, Case{48000.0, 479, 22000.0f}, Case{96000.0, 959, 22000.0f}})
+    // Never above 22000 Hz, nor closer to the Nyquist frequency than 22000 Hz is at 44100 Hz.
+    const auto limit = [] (double rate) { return static_cast<float> (rate * 22000.0 / 44100.0); };
+    for (const auto c : {Case{8000.0, 79, limit (8000.0)}, Case{22050.0, 220, 11000.0f}, Case{32000.0, 319, limit (32000.0)},
+                         Case{48000.0, 479, 22000.0f}, Case{96000.0, 959, 22000.0f}})
     {
         StateVariableFilter filter;
         filter.setSampleRate (c.rate);
         EXPECT_EQ (filter.getCutoffSmoother().getNumSteps(), c.steps) << c.rate;
         EXPECT_EQ (filter.getMaximumCutoff(), c.maximum) << c.rate;
+    }
+}
+
+TEST (StateVariableFilter, StaysAccurateAtItsHighestCutoffAtEveryRateFrom8kHz)
+{
+    // The single-precision filter against the same trapezoidal design computed
+    // in double precision, for a unit impulse. Close to the Nyquist frequency
+    // the design's coefficient g grows without bound, and single precision
+    // loses the response as g grows: 1 Hz under Nyquist the low-pass was off by
+    // 0.4 % of the impulse, and the chain's response came to depend on where in
+    // the block a sound fell.
+    for (const double rate : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 96000.0})
+    {
+        for (const int mode : {0, 2})
+        {
+            StateVariableFilter filter;
+            filter.setMode (mode);
+            filter.setSampleRate (rate);
+            filter.setCutoff (1.0e6f);
+            filter.setResonance (0.05f);
+            filter.reset (true);
+            const float cutoff = filter.getCutoff();
+            ASSERT_LT (cutoff, rate / 2.0);
+
+            const double g = std::tan (M_PI * static_cast<double> (cutoff) / rate);
+            const double R = 1.0 - 0.05;
+            double s1 = 0.0, s2 = 0.0, worst = 0.0;
+
+            for (int i = 0; i < 8192; ++i)
+            {
+                const double x = i == 0 ? 1.0 : 0.0;
+                const double hp = (x - (2.0 * R + g) * s1 - s2) / (1.0 + 2.0 * R * g + g * g);
+                const double bp = s1 + g * hp;
+                s1 = bp + g * hp;
+                const double lp = s2 + g * bp;
+                s2 = lp + g * bp;
+                const double expected = mode == 0 ? lp : hp;
+
+                const float y = filter.processSample (static_cast<float> (x), 0);
+                worst = std::max (worst, std::abs (static_cast<double> (y) - expected));
+            }
+
+            EXPECT_LT (worst, 1.0e-4) << rate << " Hz, mode " << mode << ", cutoff " << cutoff << " Hz: off by " << worst;
+        }
     }
 }
 
@@ -138,7 +184,8 @@ TEST (StateVariableFilter, CutoffTargetsAreLimitedAndNotRestarted)
     filter.setCutoff (0.5f);
     EXPECT_EQ (filter.getCutoffSmoother().getTargetValue(), 1.0f);
     filter.setCutoff (30000.0f);
-    EXPECT_EQ (filter.getCutoffSmoother().getTargetValue(), 15999.0f);
+    const float highest = filter.getMaximumCutoff();
+    EXPECT_EQ (filter.getCutoffSmoother().getTargetValue(), highest);
 
     // Ramps from the smoother's 0.01 Hz; the same target again does not restart the ramp.
     for (int i = 0; i < 10; ++i)
@@ -150,7 +197,7 @@ TEST (StateVariableFilter, CutoffTargetsAreLimitedAndNotRestarted)
     // The ramp ends on the target after the smoothing time.
     for (int i = 0; i < 400; ++i)
         filter.processSample (0.0f, 0);
-    EXPECT_EQ (filter.getCutoff(), 15999.0f);
+    EXPECT_EQ (filter.getCutoff(), highest);
 }
 
 TEST (StateVariableFilter, OnlyChannelZeroAdvancesTheSmoothers)

@@ -5,27 +5,92 @@
 #include "support/TestHelpers.h"
 
 #include <dlfcn.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 using namespace host_tests;
 
+// COM-style interfaces have no virtual destructor: objects release themselves.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+
+// The compatibility interface of the VST3 SDK, declared here from its published
+// identifier. Outside an anonymous namespace: its implementation lives in the
+// module, and a compiler that saw none in this program could take the calls
+// for calls of the pure function.
+namespace module_tests
+{
+class PluginCompatibility : public Steinberg::FUnknown
+{
+public:
+    virtual Steinberg::tresult PLUGIN_API getCompatibilityJSON (Steinberg::IBStream* stream) = 0;
+    static const Steinberg::FUID iid;
+};
+DECLARE_CLASS_IID (PluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
+DEF_CLASS_IID (PluginCompatibility)
+} // namespace module_tests
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+using module_tests::PluginCompatibility;
+
 namespace
 {
 struct ClassInfo
 {
     std::string category, name, vendor, version, subCategories, sdkVersion;
+    juce::String classId; // 32 hex digits
 };
 
-std::vector<ClassInfo> listFactoryClasses (std::string& error)
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+
+/** A stream into memory that only takes writes. */
+class WriteStream : public Steinberg::IBStream
 {
-    std::vector<ClassInfo> result;
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        data.append (buffer, static_cast<size_t> (numBytes));
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64, Steinberg::int32, Steinberg::int64*) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = static_cast<Steinberg::int64> (data.getSize());
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock data;
+};
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+/** The module opened as a host opens it; `visit` sees its factory between ModuleEntry and ModuleExit. */
+bool withFactory (const std::function<void (Steinberg::IPluginFactory2&)>& visit, std::string& error)
+{
     void* module = dlopen (moduleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
     {
         error = dlerror();
-        return result;
+        return false;
     }
 
     using ModuleEntry = bool (*) (void*);
@@ -40,7 +105,7 @@ std::vector<ClassInfo> listFactoryClasses (std::string& error)
     {
         error = "missing module exports";
         dlclose (module);
-        return result;
+        return false;
     }
 
     entry (module);
@@ -51,12 +116,7 @@ std::vector<ClassInfo> listFactoryClasses (std::string& error)
         if (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)) ==
             Steinberg::kResultOk)
         {
-            for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
-            {
-                Steinberg::PClassInfo2 info{};
-                if (factory2->getClassInfo2 (i, &info) == Steinberg::kResultOk)
-                    result.push_back ({info.category, info.name, info.vendor, info.version, info.subCategories, info.sdkVersion});
-            }
+            visit (*factory2);
             factory2->release();
         }
         else
@@ -66,27 +126,108 @@ std::vector<ClassInfo> listFactoryClasses (std::string& error)
 
         factory->release();
     }
+    else
+    {
+        error = "no factory";
+    }
 
     exit();
     dlclose (module);
+    return error.empty();
+}
+
+std::vector<ClassInfo> listFactoryClasses (std::string& error)
+{
+    std::vector<ClassInfo> result;
+    withFactory (
+        [&result] (Steinberg::IPluginFactory2& factory)
+        {
+            for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
+            {
+                Steinberg::PClassInfo2 info{};
+                if (factory.getClassInfo2 (i, &info) == Steinberg::kResultOk)
+                    result.push_back ({info.category, info.name, info.vendor, info.version, info.subCategories, info.sdkVersion,
+                                       juce::String::toHexString (info.cid, sizeof (info.cid), 0).toUpperCase()});
+            }
+        },
+        error);
     return result;
 }
 } // namespace
 
-TEST (Module, FactoryListsTheProcessorAndItsController)
+TEST (Module, FactoryListsTheProcessorItsControllerAndTheCompatibilityClass)
 {
     std::string error;
     const auto classes = listFactoryClasses (error);
     ASSERT_TRUE (error.empty()) << error;
-    ASSERT_EQ (classes.size(), 2u);
+    ASSERT_EQ (classes.size(), 3u);
 
-    EXPECT_EQ (classes[0].category, "Audio Module Class");
-    EXPECT_EQ (classes[0].name, "Quorvelin");
-    EXPECT_EQ (classes[0].vendor, "Zembrolith");
-    EXPECT_EQ (classes[0].version, "1.5.5");
+    const char* const categories[] = {"Audio Module Class", "Component Controller Class", "Plugin Compatibility Class"};
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        EXPECT_EQ (classes[i].category, categories[i]);
+        EXPECT_EQ (classes[i].name, "Quorvelin") << categories[i];
+        EXPECT_EQ (classes[i].vendor, "Zembrolith") << categories[i];
+        EXPECT_EQ (classes[i].version, "1.5.5") << categories[i];
+        EXPECT_EQ (classes[i].sdkVersion, classes[0].sdkVersion) << categories[i];
+    }
+
     EXPECT_EQ (classes[0].subCategories, "Fx|Distortion|Dynamics|EQ");
-    EXPECT_EQ (classes[1].category, "Component Controller Class");
-    EXPECT_EQ (classes[1].name, "Quorvelin");
+    EXPECT_EQ (classes[1].subCategories, "Fx|Distortion|Dynamics|EQ");
+    EXPECT_EQ (classes[2].subCategories, "") << "the compatibility class is no audio class";
+
+    // Every class ID is the framework's first word, one word of the class's own,
+    // then the manufacturer code "ZbRl" and the plug-in code "QvLn".
+    const juce::String codes = juce::String::toHexString ("ZbRlQvLn", 8, 0).toUpperCase();
+    EXPECT_EQ (classes[0].classId, "ABCDEF019182FAEB" + codes);
+    EXPECT_EQ (classes[1].classId, "ABCDEF011234ABCD" + codes);
+    EXPECT_EQ (classes[2].classId, "ABCDEF01C0DEF00D" + codes);
+}
+
+TEST (Module, CompatibilityClassNamesNoOlderClass)
+{
+    // The description is a UTF-8 JSON array of {"New": class ID, "Old": [class IDs]};
+    // this product replaces no older plug-in, so the array is empty.
+    std::string error;
+    juce::MemoryBlock json;
+    Steinberg::tresult answer = Steinberg::kResultFalse;
+
+    const bool opened = withFactory (
+        [&] (Steinberg::IPluginFactory2& factory)
+        {
+            for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
+            {
+                Steinberg::PClassInfo2 info{};
+                if (factory.getClassInfo2 (i, &info) != Steinberg::kResultOk ||
+                    std::string (info.category) != "Plugin Compatibility Class")
+                    continue;
+
+                PluginCompatibility* compatibility = nullptr;
+                if (factory.createInstance (info.cid, PluginCompatibility::iid, reinterpret_cast<void**> (&compatibility)) !=
+                        Steinberg::kResultOk ||
+                    compatibility == nullptr)
+                {
+                    error = "the class does not offer the compatibility interface";
+                    return;
+                }
+
+                WriteStream stream;
+                answer = compatibility->getCompatibilityJSON (&stream);
+                json = stream.data;
+                compatibility->release();
+            }
+        },
+        error);
+
+    ASSERT_TRUE (opened) << error;
+    ASSERT_TRUE (error.empty()) << error;
+    EXPECT_EQ (answer, Steinberg::kResultOk);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (json.getData()), static_cast<int> (json.getSize()));
+    juce::var parsed;
+    ASSERT_TRUE (juce::JSON::parse (text, parsed).wasOk()) << text;
+    ASSERT_TRUE (parsed.isArray()) << text;
+    EXPECT_EQ (parsed.size(), 0) << text;
 }
 
 TEST (Module, DescriptionAsTheHostScansIt)

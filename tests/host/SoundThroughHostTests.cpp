@@ -86,6 +86,70 @@ TEST (SoundThroughHost, SpeechBecomesALoudHailerInEveryLayout)
     }
 }
 
+TEST (SoundThroughHost, EachChannelKeepsItsOwnSoundAndBypassPassesBoth)
+{
+    // Speech on one channel beside silence, both ways round: the silent side
+    // stays silent and the spoken side sounds the same on either.
+    const auto speech = loadSpeech();
+    const int length = speech.getNumSamples();
+    juce::AudioBuffer<float> silence (1, length);
+    silence.clear();
+
+    auto stereo = [length] (const juce::AudioBuffer<float>& left, const juce::AudioBuffer<float>& right)
+    {
+        juce::AudioBuffer<float> both (2, length);
+        both.copyFrom (0, 0, left, 0, 0, length);
+        both.copyFrom (1, 0, right, 0, 0, length);
+        return both;
+    };
+
+    auto loadStereo = []
+    {
+        auto host = host_tests::loadPlugin (rate, 256);
+        EXPECT_TRUE (host != nullptr && host->setLayout (2, 2));
+        return host;
+    };
+
+    auto leftHost = loadStereo(), rightHost = loadStereo();
+    ASSERT_TRUE (leftHost != nullptr && rightHost != nullptr);
+    for (auto* host : {leftHost.get(), rightHost.get()})
+    {
+        host->setParameter (9, 1.0f); // Mix fully wet
+        host->prepare (rate, 256);
+    }
+
+    const auto leftSpoken = leftHost->render (stereo (speech, silence), 256);
+    const auto rightSpoken = rightHost->render (stereo (silence, speech), 256);
+    EXPECT_EQ (testing_support::rms (leftSpoken, 1), 0.0);
+    EXPECT_EQ (testing_support::rms (rightSpoken, 0), 0.0);
+    EXPECT_GT (testing_support::rms (leftSpoken, 0), 0.3 * testing_support::rms (speech, 0));
+
+    float worst = 0.0f;
+    for (int i = 0; i < length; ++i)
+        worst = juce::jmax (worst, std::abs (leftSpoken.getSample (0, i) - rightSpoken.getSample (1, i)));
+    EXPECT_EQ (worst, 0.0f);
+
+    // Speech on the left and noise on the right, Bypass switched on at block 20:
+    // 20 ms later both channels are the input bit for bit.
+    const int switchBlock = 20, crossfade = 960;
+    const auto input = stereo (speech, testing_support::makeNoise (1, length, 0.3f, 71));
+    const auto output = leftHost->render (input, 256,
+                                          [&leftHost] (int block, int)
+                                          {
+                                              if (block == switchBlock)
+                                                  leftHost->setParameter (10, 1.0f);
+                                          });
+
+    for (int c = 0; c < 2; ++c)
+    {
+        int firstExact = 0;
+        for (int i = 0; i < length; ++i)
+            if (output.getSample (c, i) != input.getSample (c, i))
+                firstExact = i + 1;
+        EXPECT_NEAR (firstExact, switchBlock * 256 + crossfade, 1) << "channel " << c;
+    }
+}
+
 TEST (SoundThroughHost, HostAutomationAndBypassKeepTheOutputFinite)
 {
     auto host = host_tests::loadPlugin (rate, 128);

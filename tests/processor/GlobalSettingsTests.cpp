@@ -1,10 +1,21 @@
 #include "processor/GlobalSettings.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::ScopedDataHome;
 using testing_support::TemporaryFolder;
@@ -40,6 +51,31 @@ private:
     const char* name;
     std::string previous;
     bool hadPrevious = false;
+};
+
+/** Lets the process map at most `headroom` bytes more than it has now, while it lives. */
+class ScopedAddressSpaceLimit
+{
+public:
+    explicit ScopedAddressSpaceLimit (std::int64_t headroom)
+    {
+        ::getrlimit (RLIMIT_AS, &previous);
+        std::int64_t pages = 0;
+        std::ifstream ("/proc/self/statm") >> pages;
+        const auto bytes = pages * ::sysconf (_SC_PAGESIZE) + headroom;
+        rlimit lowered = previous;
+        lowered.rlim_cur = static_cast<rlim_t> (bytes);
+        if (previous.rlim_cur == RLIM_INFINITY || lowered.rlim_cur < previous.rlim_cur)
+            ::setrlimit (RLIMIT_AS, &lowered);
+    }
+
+    ~ScopedAddressSpaceLimit() { ::setrlimit (RLIMIT_AS, &previous); }
+
+    ScopedAddressSpaceLimit (const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator= (const ScopedAddressSpaceLimit&) = delete;
+
+private:
+    rlimit previous{};
 };
 
 struct SettingsFixture : public ::testing::Test
@@ -141,6 +177,26 @@ TEST_F (SettingsFixture, ValuesRoundTripThroughTheFile)
     EXPECT_EQ (juce::XmlDocument::parse (productFile)->getTagName(), "Quorvelin_GLOBAL_SETTINGS");
 }
 
+TEST_F (SettingsFixture, AFileWithAByteOrderMarkKeepsItsValuesThroughTheNextSave)
+{
+    // Written by an editor that puts a byte order mark first; the maker file is shared with other products.
+    const std::string text = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<ZEMBROLITH_GLOBAL_SETTINGS ZB-LHMouse=\"1\" OtherProduct=\"kept\"/>\n";
+    ASSERT_TRUE (makerFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makerFile.replaceWithData (text.data(), text.size()));
+
+    {
+        GlobalSettings settings;
+        EXPECT_TRUE (settings.getMakerBool ("ZB-LHMouse", false));
+        settings.setMakerInt ("ZB-AccelerateGUI", 1, true);
+    }
+
+    GlobalSettings reader;
+    EXPECT_TRUE (reader.getMakerBool ("ZB-LHMouse", false));
+    EXPECT_TRUE (reader.getMakerBool ("ZB-AccelerateGUI", false));
+    EXPECT_EQ (reader.getMakerString ("OtherProduct", {}), "kept");
+}
+
 TEST_F (SettingsFixture, SortedLoadOrdersKeysAndAppendsNewOnes)
 {
     ASSERT_TRUE (productFile.create());
@@ -191,10 +247,10 @@ TEST_F (SettingsFixture, UnreadableFilesGiveDefaultsAndAreReplacedOnSave)
              juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
              f.replaceWithData (junk.getData(), junk.getSize());
          }},
-        {"huge",
+        {"just over the size limit",
          [] (const juce::File& f)
          {
-             // Valid XML, but far larger than any settings file: not read at all.
+             // Valid XML, but larger than any settings file: not read at all.
              juce::String text ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\" Pad=\"");
              text << juce::String::repeatedString ("x", static_cast<int> (GlobalSettings::maximumSettingsFileBytes)) << "\"/>";
              f.replaceWithText (text);
@@ -215,6 +271,71 @@ TEST_F (SettingsFixture, UnreadableFilesGiveDefaultsAndAreReplacedOnSave)
         EXPECT_EQ (xml->getNumAttributes(), 1) << c.description;
         EXPECT_EQ (xml->getDoubleAttribute ("Brightness"), 0.5) << c.description;
         EXPECT_LT (productFile.getSize(), 1000) << c.description;
+    }
+}
+
+TEST_F (SettingsFixture, HugeFilesAndPipesAreNeverOpened)
+{
+    // A file that starts like a good settings file but is several gigabytes
+    // long (sparse, so it takes no disk space), and a named pipe, whose opening
+    // would wait for a writer that never comes. Neither is opened: the read
+    // returns at once with the defaults.
+    struct Case
+    {
+        const char* description;
+        std::function<void (const juce::File&)> make;
+    };
+
+    const Case cases[] = {
+        {"sparse file of 6 GiB",
+         [] (const juce::File& f)
+         {
+             f.replaceWithText ("<Quorvelin_GLOBAL_SETTINGS WindowSize=\"2\"/>");
+             std::error_code error;
+             std::filesystem::resize_file (f.getFullPathName().toStdString(), 6ull << 30, error);
+             ASSERT_FALSE (error) << error.message();
+         }},
+        {"named pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        productFile.getParentDirectory().createDirectory();
+        productFile.deleteFile();
+        c.make (productFile);
+
+        // Were the file read after all, a limit on the address space turns taking
+        // gigabytes into memory into a failed allocation. Sanitizer runtimes reserve
+        // vast address ranges of their own, so the limit is only set without them.
+        std::optional<ScopedAddressSpaceLimit> limit;
+        if (testing_support::RealtimeGuard::isActive())
+            limit.emplace (std::int64_t{1} << 30);
+
+        std::uint64_t opens = 0;
+        auto reading = std::async (std::launch::async,
+                                   [&opens]
+                                   {
+                                       const testing_support::RealtimeGuard guard;
+                                       const double scale = GlobalSettings().getProductDouble ("WindowSize", 1.0);
+                                       opens = guard.fileOpens();
+                                       return scale;
+                                   });
+
+        // Not a speed limit: a reader stuck on the pipe is let go, so that the test fails instead of hanging.
+        if (reading.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the read did not return";
+            const int writer = ::open (productFile.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+
+        EXPECT_EQ (reading.get(), 1.0);
+        if (testing_support::RealtimeGuard::isActive())
+        {
+            EXPECT_EQ (opens, 0u);
+        }
     }
 }
 

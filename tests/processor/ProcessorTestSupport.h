@@ -46,4 +46,28 @@ struct PreparedProcessor
     testing_support::ScopedDataHome home{temp.get().getFullPathName()};
     QuorvelinAudioProcessor processor;
 };
+/** A stereo buffer of two mono ones. */
+inline juce::AudioBuffer<float> stereo (const juce::AudioBuffer<float>& left, const juce::AudioBuffer<float>& right)
+{
+    juce::AudioBuffer<float> both (2, left.getNumSamples());
+    both.copyFrom (0, 0, left, 0, 0, left.getNumSamples());
+    both.copyFrom (1, 0, right, 0, 0, left.getNumSamples());
+    return both;
+}
+
+/** Noise with unrelated channels of different levels, so that a channel mixed up with the other shows. */
+inline juce::AudioBuffer<float> differentChannels (int numSamples, std::uint32_t seed)
+{
+    return stereo (testing_support::makeNoise (1, numSamples, 0.5f, seed),
+                   testing_support::makeNoise (1, numSamples, 0.3f, seed + 1));
+}
+
+/** The same buffer with its two channels swapped. */
+inline juce::AudioBuffer<float> swapped (const juce::AudioBuffer<float>& buffer)
+{
+    juce::AudioBuffer<float> left (1, buffer.getNumSamples()), right (1, buffer.getNumSamples());
+    left.copyFrom (0, 0, buffer, 0, 0, buffer.getNumSamples());
+    right.copyFrom (0, 0, buffer, 1, 0, buffer.getNumSamples());
+    return stereo (right, left);
+}
 } // namespace processor_tests

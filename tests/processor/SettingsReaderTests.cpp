@@ -1,5 +1,7 @@
+#include "processor/GlobalSettings.h"
 #include "processor/PresetSignature.h"
 #include "processor/SettingsReader.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +128,91 @@ TEST (SettingsReader, ReadsPresetBytesOnlyWithTheSignature)
     const juce::String other ("<?xml version=\"1.0\"?><Other_SETTINGS Drive=\"0.25\"/>");
     EXPECT_EQ (SettingsReader::parsePreset (other.toRawUTF8(), other.getNumBytesAsUTF8()), nullptr);
     EXPECT_EQ (SettingsReader::parsePreset (preset.toRawUTF8(), 0), nullptr);
+}
+
+namespace
+{
+// One document as each of the four readers meets it; the value of "Drive" it read, or -1 when it refused it.
+double readAsSettingsFile (const juce::MemoryBlock& bytes)
+{
+    testing_support::TemporaryFolder temp;
+    const testing_support::ScopedDataHome home (temp.get().getFullPathName());
+    GlobalSettings settings;
+    settings.getProductSettingsFile().replaceWithData (bytes.getData(), bytes.getSize());
+    return settings.getProductDouble ("Drive", -1.0);
+}
+
+double readAsPresetFile (const juce::MemoryBlock& bytes)
+{
+    testing_support::TemporaryFolder temp;
+    const auto file = temp.get().getChildFile ("preset.zbp");
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto element = SettingsReader::readPresetFile (file);
+    return element != nullptr ? element->getDoubleAttribute ("Drive", -1.0) : -1.0;
+}
+
+double readAsHostState (const juce::MemoryBlock& bytes)
+{
+    // The framework's binary XML form: magic number, text length, text, a zero byte.
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (bytes.getSize()) + 1);
+    out.write (bytes.getData(), bytes.getSize());
+    out.writeByte (0);
+    const auto element = SettingsReader::parseBinary (out.getData(), static_cast<int> (out.getDataSize()));
+    return element != nullptr ? element->getDoubleAttribute ("Drive", -1.0) : -1.0;
+}
+
+double readAsClipboardText (const juce::MemoryBlock& bytes)
+{
+    // The system clipboard hands over text; a byte order mark arrives as its character.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
+    const auto element = SettingsReader::parseText (text);
+    return element != nullptr ? element->getDoubleAttribute ("Drive", -1.0) : -1.0;
+}
+} // namespace
+
+TEST (SettingsReader, EveryReaderTakesAByteOrderMarkAndWhatMayFollowTheElementButNoCutOffDocument)
+{
+    const std::string bom = "\xef\xbb\xbf";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    const std::string element = "<Quorvelin_SETTINGS Mode=\"0.0\" Drive=\"0.25\"/>";
+    const std::string document = declaration + element;
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool read;
+    };
+
+    const Case cases[] = {
+        {"plain", document, true},
+        {"byte order mark", bom + document, true},
+        {"byte order mark, no declaration", bom + element, true},
+        {"trailing white space", document + "\r\n \t\n", true},
+        {"trailing comment", document + "\r\n<!-- saved by hand -->\n", true},
+        {"byte order mark and trailing comment", bom + document + "<!-- a -->  <!-- b -->\r\n", true},
+        {"cut off inside the element", document.substr (0, document.size() - 8), false},
+        {"byte order mark, cut off", bom + document.substr (0, document.size() - 8), false},
+        {"cut off inside a trailing comment", document + "\r\n<!-- saved by", false},
+        {"cut off inside the declaration", declaration.substr (0, 20), false},
+        {"open element, cut off before its end", declaration + "<Quorvelin_SETTINGS Drive=\"0.25\">", false},
+        {"byte order mark alone", bom, false},
+    };
+
+    using Reader = double (*) (const juce::MemoryBlock&);
+    const std::pair<const char*, Reader> readers[] = {
+        {"settings file", readAsSettingsFile},
+        {"preset file", readAsPresetFile},
+        {"host state", readAsHostState},
+        {"clipboard text", readAsClipboardText},
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::MemoryBlock bytes (c.bytes.data(), c.bytes.size());
+        for (const auto& [name, read] : readers)
+            EXPECT_EQ (read (bytes), c.read ? 0.25 : -1.0) << name << ": " << c.what;
+    }
 }

@@ -4,6 +4,8 @@
 #include "ProcessorTestSupport.h"
 #include "support/RealtimeGuard.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 using processor_tests::PreparedProcessor;
@@ -27,16 +29,91 @@ TEST (SoftClip, CurveValues)
     EXPECT_GT (QuorvelinAudioProcessor::softClip (1000.0f), 0.99f);
 }
 
-TEST (SignalChain, MixZeroPassesTheDryInputBitForBit)
+TEST (SignalChain, MixBlendsEachChannelsDryAndWet)
 {
-    PreparedProcessor p;
-    p.set (p.processor.mixParameter, 0.0f);
-    p.set (p.processor.inputParameter, 1.0f); // the dry copy comes before the input gain
-    p.processor.prepareToPlay (48000.0, 128); // ramps land on their targets
+    // The dry signal is the input, which Mix 0 passes untouched even with Input
+    // at its maximum (the dry copy comes before the input gain). The wet one is
+    // the output at Mix 1, each channel's taken from the left output, with the
+    // channels swapped for the right one: the chain treats both alike, so a
+    // channel that picks up the other's signal shows. Every other Mix, with and
+    // without the mono sum, blends the two channel by channel.
+    const auto input = processor_tests::differentChannels (9600, 3);
 
-    const auto input = makeNoise (2, 48000, 0.5f, 3);
-    const auto output = p.render (input, 128);
-    EXPECT_EQ (maxAbsDifference (input, output), 0.0f);
+    auto render = [] (const juce::AudioBuffer<float>& in, float mix, bool mono)
+    {
+        PreparedProcessor p;
+        p.set (p.processor.mixParameter, mix);
+        p.set (p.processor.inputParameter, 1.0f);
+        p.processor.monoSum = mono;
+        p.processor.prepareToPlay (48000.0, 128); // ramps land on their targets
+        return p.render (in, 128);
+    };
+
+    const auto wetOfLeft = render (input, 1.0f, false);
+    const auto wetOfRight = render (processor_tests::swapped (input), 1.0f, false);
+    auto wet = [&] (int channel, int i) { return (channel == 0 ? wetOfLeft : wetOfRight).getSample (0, i); };
+
+    struct Case
+    {
+        float mix;
+        bool mono;
+    };
+
+    for (const auto c : {Case{0.0f, false}, Case{0.0f, true}, Case{0.3f, false}, Case{0.5f, false}, Case{1.0f, false},
+                         Case{0.5f, true}, Case{1.0f, true}})
+    {
+        SCOPED_TRACE (testing::Message() << "Mix " << c.mix << (c.mono ? ", mono" : ""));
+        const auto output = render (input, c.mix, c.mono);
+
+        if (c.mix == 0.0f)
+        {
+            EXPECT_EQ (maxAbsDifference (output, input), 0.0f);
+            continue;
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            float worst = 0.0f;
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const float w = c.mono ? (wet (0, i) + wet (1, i)) * 0.5f : wet (channel, i);
+                const float dry = input.getSample (channel, i);
+                worst = juce::jmax (worst, std::abs (output.getSample (channel, i) - (dry + (w - dry) * c.mix)));
+            }
+            EXPECT_LT (worst, 1.0e-6f) << "channel " << channel;
+        }
+    }
+}
+
+TEST (SignalChain, EachChannelKeepsItsOwnSignal)
+{
+    // The echo, the horn, the band filters, the clipper and the mix work on each
+    // channel alone; the compressor's gain and the howl's envelope are shared by
+    // both and symmetric. So a silent channel stays silent beside a loud one, and
+    // swapping the inputs swaps the outputs.
+    const auto a = makeNoise (1, 24000, 0.5f, 5), b = makeNoise (1, 24000, 0.2f, 6);
+    juce::AudioBuffer<float> silence (1, 24000);
+    silence.clear();
+
+    auto render = [] (const juce::AudioBuffer<float>& left, const juce::AudioBuffer<float>& right)
+    {
+        PreparedProcessor p;
+        p.set (p.processor.feedbackAmountParameter, 0.6f); // echo gain 0.36; the howl tones still silent
+        p.set (p.processor.driveParameter, 1.0f);
+        p.set (p.processor.limiterParameter, 1.0f);
+        p.set (p.processor.mixParameter, 0.7f);
+        p.processor.prepareToPlay (48000.0, 128);
+        return p.render (processor_tests::stereo (left, right), 128);
+    };
+
+    const auto ab = render (a, b), ba = render (b, a);
+    EXPECT_EQ (maxAbsDifference (ab, processor_tests::swapped (ba)), 0.0f);
+
+    const auto leftOnly = render (a, silence), rightOnly = render (silence, b);
+    EXPECT_EQ (rms (leftOnly, 1), 0.0);
+    EXPECT_EQ (rms (rightOnly, 0), 0.0);
+    EXPECT_GT (rms (leftOnly, 0), 0.05);
+    EXPECT_GT (rms (rightOnly, 1), 0.02);
 }
 
 TEST (SignalChain, MonoHostsGetTheLeftChannelOfAStereoPass)
@@ -77,30 +154,90 @@ TEST (SignalChain, BlocksLongerThanPreparedAreProcessedInPieces)
     EXPECT_EQ (maxAbsDifference (output, reference), 0.0f);
 }
 
-TEST (SignalChain, BypassCrossfadesThenPassesTheInputBitForBit)
+namespace
 {
-    PreparedProcessor p;
-    auto& q = p.processor;
-    const auto input = makeNoise (2, 48000, 0.5f, 13);
+/**
+    Checks a crossfade on both channels: sample i of `output` must be
+    from x (1 - i / length) + to x i / length while i < length, and `to` after.
+    Returns the index from which the output is `to` bit for bit.
+*/
+int checkCrossfade (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& from,
+                    const juce::AudioBuffer<float>& to, int length)
+{
+    int firstExact = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const double f = from.getSample (c, i), t = to.getSample (c, i), out = output.getSample (c, i);
+            const double g = std::min (1.0, static_cast<double> (i) / length);
 
-    p.render (input, 128); // warm up
-    p.set (q.bypassParameter, 1.0f);
-    const auto output = p.render (input, 128);
+            // The ramps add their step up in float: a few parts in 10^5 by their end.
+            if (std::abs (out - (f * (1.0 - g) + t * g)) > 1.0e-4 * (std::abs (f) + std::abs (t)) + 1.0e-7)
+            {
+                ADD_FAILURE() << "channel " << c << ", sample " << i << ": " << out << " is not " << f << " x " << 1.0 - g
+                              << " + " << t << " x " << g;
+                return -1;
+            }
 
-    // 20 ms = 960 samples of crossfade; from the next block on the input passes.
-    EXPECT_NE (output.getSample (0, 10), input.getSample (0, 10));
-    EXPECT_TRUE (q.fullyBypassed);
-    juce::AudioBuffer<float> tailIn (input), tailOut (output);
-    for (int i = 1152; i < 48000; ++i)
-        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
-    EXPECT_FALSE (q.pendingReset); // the first fully bypassed block reset the chain once
-    EXPECT_TRUE (q.delayBuffer.hasBeenCleared());
+            if (output.getSample (c, i) != to.getSample (c, i))
+                firstExact = std::max (firstExact, i + 1);
+        }
+    }
+    return firstExact;
+}
+} // namespace
 
-    p.set (q.bypassParameter, 0.0f);
-    const auto back = p.render (input, 128);
-    EXPECT_FALSE (q.fullyBypassed);
-    EXPECT_GT (maxAbsDifference (back, input), 0.01f); // processed again
-    EXPECT_TRUE (q.wetFadeIn.isFinished());
+TEST (SignalChain, BypassCrossfadesOverTwentyMillisecondsBothWays)
+{
+    // Three processors hear the same input. One is switched; one is never
+    // bypassed and shows what the chain makes meanwhile; one is bypassed
+    // alongside the first and switched back without its crossfade, so it shows
+    // what the chain makes once it runs again from its reset state.
+    constexpr int block = 128, length = 960; // 20 ms at 48 kHz, seven and a half blocks
+    const auto warmUp = processor_tests::differentChannels (9600, 11);
+    const auto input = processor_tests::differentChannels (32 * block, 13);
+    const auto later = processor_tests::differentChannels (32 * block, 17);
+
+    PreparedProcessor switched, processed, returning;
+    for (auto* p : {&switched, &processed, &returning})
+        p->render (warmUp, block); // past the start-up fades
+
+    // On: the processed signal fades out while the input fades in; the first block
+    // that starts after the crossfade passes the input and resets the chain once.
+    switched.set (switched.processor.bypassParameter, 1.0f);
+    returning.set (returning.processor.bypassParameter, 1.0f);
+    const auto chain = processed.render (input, block);
+    returning.render (input, block);
+
+    juce::AudioBuffer<float> toBypass (input);
+    juce::MidiBuffer midi;
+    int firstBypassedBlock = -1;
+    for (int b = 0; b < 32; ++b)
+    {
+        juce::AudioBuffer<float> view (toBypass.getArrayOfWritePointers(), 2, b * block, block);
+        switched.processor.processBlock (view, midi);
+        if (firstBypassedBlock < 0 && switched.processor.fullyBypassed)
+            firstBypassedBlock = b;
+    }
+
+    EXPECT_NEAR (checkCrossfade (toBypass, chain, input, length), length, 1);
+    EXPECT_EQ (firstBypassedBlock, (length + block - 1) / block);
+    EXPECT_FALSE (switched.processor.pendingReset);
+    EXPECT_TRUE (switched.processor.delayBuffer.hasBeenCleared());
+
+    // Off: the input fades out while the restarted chain fades in.
+    switched.set (switched.processor.bypassParameter, 0.0f);
+    returning.set (returning.processor.bypassParameter, 0.0f);
+    returning.processor.wetFadeIn.setValue (1.0f);
+    returning.processor.dryFadeOut.setValue (0.0f);
+    const auto restarted = returning.render (later, block);
+    const auto fromBypass = switched.render (later, block);
+
+    EXPECT_GT (maxAbsDifference (restarted, later), 0.01f); // processed again
+    EXPECT_NEAR (checkCrossfade (fromBypass, later, restarted, length), length, 1);
+    EXPECT_FALSE (switched.processor.fullyBypassed);
+    EXPECT_TRUE (switched.processor.wetFadeIn.isFinished());
 }
 
 TEST (SignalChain, ModeChangeFadesOutThenIn)

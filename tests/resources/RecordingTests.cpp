@@ -1,12 +1,12 @@
 // Measurements of the impulse responses, the noise recording and the handle sounds: the shape,
-// level and timing the signal chain relies on.
+// level and timing the signal chain relies on. How loud the responses come out of the chain is
+// measured through the processor itself, with the sound of the whole chain.
 
 #include "tests/resources/ResourceTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 using namespace resource_tests;
 
@@ -16,99 +16,6 @@ constexpr double rate = 44100.0;
 constexpr double convolverTrimLevel = 1.0e-6; // trailing samples below this count as silence
 
 const char* const responses[] = {"quorvelin1_wav", "quorvelin2_wav"};
-
-/** A second-order section designed by the usual cookbook formulas at 44100 Hz. */
-struct Section
-{
-    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    double operator() (double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-
-    static Section make (double b0, double b1, double b2, double a0, double a1, double a2)
-    {
-        return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-    }
-
-    static Section highPass (double hz, double q)
-    {
-        const double w = 2 * juce::MathConstants<double>::pi * hz / rate, c = std::cos (w), alpha = std::sin (w) / (2 * q);
-        return make ((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
-    }
-
-    static Section highShelf (double hz, double q, double db)
-    {
-        const double a = std::pow (10.0, db / 40), w = 2 * juce::MathConstants<double>::pi * hz / rate, c = std::cos (w),
-                     s = 2 * std::sqrt (a) * std::sin (w) / (2 * q);
-        return make (a * ((a + 1) + (a - 1) * c + s), -2 * a * ((a - 1) + (a + 1) * c), a * ((a + 1) + (a - 1) * c - s),
-                     (a + 1) - (a - 1) * c + s, 2 * ((a - 1) - (a + 1) * c), (a + 1) - (a - 1) * c - s);
-    }
-};
-
-/** Loudness as BS.1770 measures it: K-weighted mean square. */
-double kWeightedPower (const std::vector<double>& x, std::size_t skip)
-{
-    auto shelf = Section::highShelf (1681.974450955533, 0.7071752369554196, 3.999843853973347);
-    auto rumble = Section::highPass (38.13547087602444, 0.5003270373238773);
-    double sum = 0;
-
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const double y = rumble (shelf (x[i]));
-
-        if (i >= skip)
-            sum += y * y;
-    }
-
-    return sum / static_cast<double> (x.size() - skip);
-}
-
-/** Noise shaped like the long-term spectrum of speech: flat above about 100 Hz, falling 6 dB
-    per octave above 500 Hz. */
-std::vector<double> speechLikeNoise (std::size_t length)
-{
-    std::mt19937 random (20240611);
-    std::normal_distribution<double> normal;
-    auto lowCut = Section::highPass (100.0, 0.7071);
-    const double a = std::exp (-2 * juce::MathConstants<double>::pi * 500.0 / rate);
-    double z = 0;
-    std::vector<double> x (length);
-
-    for (auto& v : x)
-    {
-        z = lowCut (normal (random)) * (1 - a) + z * a;
-        v = z;
-    }
-
-    return x;
-}
-
-/** The signal chain's wet path at Mix 1: 0.195 x convolved, mixed 95 % with
-    5 % of the unconvolved signal. */
-std::vector<double> wetPath (const std::vector<double>& x, const std::vector<double>& h)
-{
-    std::vector<double> y (x.size());
-
-    for (std::size_t n = 0; n < x.size(); ++n)
-    {
-        double sum = 0;
-
-        for (std::size_t k = 0; k < std::min (h.size(), n + 1); ++k)
-            sum += h[k] * x[n - k];
-
-        const double wet = 0.195 * sum;
-        y[n] = x[n] + (wet - x[n]) * 0.95;
-    }
-
-    return y;
-}
 
 /** Energy left after each sample, in dB below the total (the Schroeder decay curve). */
 std::vector<double> decayCurve (const std::vector<double>& h)
@@ -211,23 +118,6 @@ TEST (ImpulseResponses, StartAtOnceAndRingBriefly)
 
         EXPECT_LT (top, 0.9); // headroom: not clipped
     }
-}
-
-TEST (ImpulseResponses, WetPathIsAsLoudAsTheDryInputInBothModes)
-{
-    const auto x = speechLikeNoise (1 << 16);
-    constexpr std::size_t skip = 4096;
-    const double dry = kWeightedPower (x, skip);
-    double levels[2];
-
-    for (int mode = 0; mode < 2; ++mode)
-    {
-        const auto y = wetPath (x, sound (responses[mode]).samples);
-        levels[mode] = 10.0 * std::log10 (kWeightedPower (y, skip) / dry);
-        EXPECT_NEAR (levels[mode], 0.0, 1.5) << responses[mode];
-    }
-
-    EXPECT_NEAR (levels[0], levels[1], 0.5);
 }
 
 TEST (ImpulseResponses, TheTwoModesSoundClearlyDifferent)

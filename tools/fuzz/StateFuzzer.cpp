@@ -90,9 +90,10 @@ juce::MemoryBlock withBinaryHeader (const std::uint8_t* data, size_t size)
 
 const char presetOpening[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Quorvelin_SETTINGS ";
 
+// The committed seeds in tools/fuzz/seeds are written by this (see scripts/fuzz.sh).
 void writeSeeds (const juce::File& folder)
 {
-    if (folder.getNumberOfChildFiles (juce::File::findFiles) > 0)
+    if (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles) > 0)
         return;
 
     auto& processor = *world->processor;
@@ -115,6 +116,12 @@ void writeSeeds (const juce::File& folder)
     seed (3, body.toRawUTF8(), body.getNumBytesAsUTF8(), "preset-body");
     seed (4, text.toRawUTF8(), text.getNumBytesAsUTF8(), "clipboard");
     seed (5, text.toRawUTF8(), text.getNumBytesAsUTF8(), "preset-file");
+
+    // Forms every reader takes as well: a byte order mark before, a comment after the element.
+    const auto withBom = juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + text;
+    const auto withComment = text + "\r\n<!-- a note after the element -->\r\n";
+    seed (2, withBom.toRawUTF8(), withBom.getNumBytesAsUTF8(), "preset-bom");
+    seed (4, withComment.toRawUTF8(), withComment.getNumBytesAsUTF8(), "clipboard-comment");
 }
 } // namespace
 

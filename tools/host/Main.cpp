@@ -119,7 +119,8 @@ int runRender (const juce::StringArray& args)
     host->prepare (rate, block);
     const auto output = host->render (input.buffer, block);
 
-    if (!hostkit::writeWavFile (outFile, output, rate, error))
+    // A WAV file holds whole rates from 1 Hz up; a render at a rate below that is written at the input's rate.
+    if (!hostkit::writeWavFile (outFile, output, rate >= 1.0 ? rate : input.sampleRate, error))
         return fail (error);
 
     if (saveState != juce::File())

@@ -28,6 +28,13 @@ bool readAudioFile (const juce::File& file, AudioFile& result, juce::String& err
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
 {
+    // The header holds a whole number of Hz; anything that truncates to 0 would be a file no reader takes.
+    if (!(sampleRate >= 1.0 && sampleRate <= 4294967295.0))
+    {
+        error = "a WAV file cannot hold a rate of " + juce::String (sampleRate) + " Hz";
+        return false;
+    }
+
     file.deleteFile();
     auto stream = file.createOutputStream();
     if (stream == nullptr)

@@ -14,6 +14,6 @@ struct AudioFile
 /** Reads a whole audio file (any format the framework decodes); false when it cannot. */
 bool readAudioFile (const juce::File& file, AudioFile& result, juce::String& error);
 
-/** Writes 32-bit float WAV; false when the file cannot be written. */
+/** Writes 32-bit float WAV; false when the file cannot be written or the rate is not one a WAV header holds (1 Hz up). */
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error);
 } // namespace hostkit
