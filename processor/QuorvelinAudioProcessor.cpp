@@ -41,6 +41,9 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
     random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis()));
     createParameters();
     loadInitPreset();
+
+    // Last: may read the cached news at once, and starts the download unless notifications are switched off.
+    notifications.checkForNotifications();
 }
 
 QuorvelinAudioProcessor::~QuorvelinAudioProcessor() = default;

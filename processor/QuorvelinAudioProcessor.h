@@ -7,9 +7,11 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "editor/PluginNotifications.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -201,6 +203,13 @@ private:
 
     void run() override;
     void timerCallback (int timerID) override;
+
+public:
+    //==============================================================================
+    // Members that serve the editor, declared last so that they go first.
+
+    /** The maker's news, fetched once per instance on its own thread. */
+    korvex::PluginNotifications notifications{ProductInfo::notificationsIdentifier};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelinAudioProcessor)
 };

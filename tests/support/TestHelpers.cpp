@@ -80,6 +80,25 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMillisec
     return true;
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const juce::String& value) : name (variableName)
+{
+    if (const char* old = std::getenv (variableName))
+    {
+        previous = old;
+        hadPrevious = true;
+    }
+
+    ::setenv (variableName, value.toRawUTF8(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (hadPrevious)
+        ::setenv (name.toRawUTF8(), previous.toRawUTF8(), 1);
+    else
+        ::unsetenv (name.toRawUTF8());
+}
+
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, std::uint32_t seed)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);

@@ -59,6 +59,18 @@ private:
 */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds);
 
+/** Sets an environment variable for the lifetime of the object, then restores it. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* name, const juce::String& value);
+    ~ScopedEnvironmentVariable();
+
+private:
+    juce::String name, previous;
+    bool hadPrevious = false;
+};
+
 /** Deterministic white noise in [-amplitude, amplitude]. */
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, std::uint32_t seed);
 
