@@ -8,7 +8,8 @@
 // on one core; "worst_to_median" compares the slowest block with the median
 // (on a shared machine that includes the scheduler's own interruptions, which
 // a chain of the framework's parts shows as much); switchSpikes looks only at
-// the blocks after a mode switch or a noise start.
+// the blocks after a mode switch or a noise start. constructAndDestroy and
+// constructionAndFirstPreparation time what a host pays to create an instance.
 
 #include "processor/QuorvelinAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
@@ -361,6 +362,30 @@ void constructionAndFirstPreparation (benchmark::State& state)
 }
 
 /**
+    Construction and destruction alone, as a host scanning or loading
+    instances does it: with no other instance alive (everything the process
+    shares between instances is made and released each time) and beside a
+    living one, as when a session gains an instance. No settings files, so
+    the stored GUI settings are the defaults.
+*/
+void constructAndDestroy (benchmark::State& state)
+{
+    const bool besideAnother = state.range (0) != 0;
+
+    DataHome home;
+    std::unique_ptr<QuorvelinAudioProcessor> other;
+    if (besideAnother)
+        other = std::make_unique<QuorvelinAudioProcessor>();
+
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<QuorvelinAudioProcessor>();
+        benchmark::DoNotOptimize (p.get());
+        p.reset();
+    }
+}
+
+/**
     A server that completes connections (the kernel does, up to the backlog) and
     never answers: the worst the maker's server can do to a starting instance.
 */
@@ -449,6 +474,7 @@ BENCHMARK (quorvelinChain)->Apply (chainArguments)->MinTime (1.0);
 BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
 BENCHMARK (switchSpikes)->Args ({32, 0})->Args ({128, 0})->Args ({32, 1})->Args ({128, 1})->Iterations (40);
 BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (constructAndDestroy)->ArgName ("besideAnother")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (processorConstruction)
     ->Arg (notificationsOff)
     ->Arg (freshCacheNoServer)

@@ -23,6 +23,8 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
 
     setCurrentPresetName ("Init");
     QuorvelinAudioProcessor::setBypassed (false);
+    loadGlobalSettings();
+    lookAndFeel = std::make_unique<korvex::KorvexLookAndFeel>();
 
     driveMaximum = 50.0f;
     driveRamp.setTargetIfChanged (driveMaximum.load() * driveAmount.load());

@@ -8,6 +8,8 @@
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
 #include "editor/PluginNotifications.h"
+#include "gui/KorvexLookAndFeel.h"
+#include "gui/SharedData.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
@@ -102,6 +104,14 @@ public:
 
     /** The settings element's tag: the processor name without spaces followed by "_SETTINGS". */
     static juce::String getStateTagName();
+
+    //==============================================================================
+    /**
+        Reads the stored GUI scale, brightness and contrast into the base's
+        fields, each kept within its range, and renders the shared images at
+        once (on this thread) when brightness or contrast is not 0.
+    */
+    void loadGlobalSettings();
 
     //==============================================================================
     korvex::KorvexParameterBool* modeParameter = nullptr;
@@ -206,10 +216,20 @@ private:
 
 public:
     //==============================================================================
-    // Members that serve the editor, declared last so that they go first.
+    // What the editor uses, kept for the processor's whole life so that it
+    // exists before and after any editor. Declared last, so destroyed first:
+    // the shared images are released, then the look-and-feel, then the
+    // notifications reader, before any part of the signal chain goes.
 
     /** The maker's news, fetched once per instance on its own thread. */
     korvex::PluginNotifications notifications{ProductInfo::notificationsIdentifier};
 
+    /** Installed by the editor on itself and its menus; outlives every editor of this processor. */
+    std::unique_ptr<korvex::KorvexLookAndFeel> lookAndFeel;
+
+    /** The process's GUI images; the last processor to go destroys them. */
+    std::shared_ptr<SharedData> sharedData = getSharedData();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelinAudioProcessor)
 };
