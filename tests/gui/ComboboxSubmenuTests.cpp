@@ -1,7 +1,8 @@
 #include "gui/ComboboxSubmenu.h"
 #include "gui/DesktopServices.h"
-#include "support/SyntheticMouse.h"
 #include "support/TestHelpers.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -409,22 +410,28 @@ TEST_F (PresetMenuTest, DeferredRebuildDropsTheSelectionAtOnceAndTheFileASecondL
     EXPECT_TRUE (presetMenu.isTimerRunning());
     EXPECT_EQ (presetMenu.getTimerInterval(), 1000);
 
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return !presetMenu.isTimerRunning(); }, 10000));
+    EXPECT_TRUE (gui_testing::pumpUntil ([&] { return !presetMenu.isTimerRunning(); }, 10000));
     EXPECT_EQ (describe (presetMenu.getMenu()), (Lines{"keep=1", "---", "Open presets folder=99999"}));
     EXPECT_EQ (changeMessages(), 0);
 }
 
-TEST_F (PresetMenuTest, PressCallsTheClickHookInsteadOfTheMenu)
+TEST_F (PresetMenuTest, PressShowsTheMenuOrCallsTheClickHookInstead)
 {
+    make ("a.zbp");
+    presetMenu.setPresetName (pathOf ("a.zbp"), false, true);
+    presetMenu.setBounds (0, 0, 120, 20);
+    gui_testing::MouseDriver mouse (presetMenu);
+
+    mouse.press ({10.0f, 10.0f});
+    EXPECT_TRUE (gui_testing::closeOpenMenus());
+    EXPECT_EQ (presetMenu.getCurrentId(), 1); // dismissed: nothing chosen
+    EXPECT_EQ (changeMessages(), 0);
+
     int clicks = 0;
     presetMenu.onClick = [&] { ++clicks; };
-    presetMenu.setBounds (0, 0, 120, 20);
-
-    const auto press = testing_support::mouseEventAt (presetMenu, {10.0f, 10.0f});
-    presetMenu.mouseDown (press);
-
+    mouse.press ({10.0f, 10.0f});
     EXPECT_EQ (clicks, 1);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (gui_testing::closeOpenMenus());
 }
 
 TEST_F (PresetMenuTest, LabelFillsTheComponentAndLetsPressesThrough)
@@ -440,6 +447,24 @@ TEST_F (PresetMenuTest, LabelFillsTheComponentAndLetsPressesThrough)
     EXPECT_EQ (presetMenu.getShownName(), "Warm *");
     presetMenu.setModified (false); // the mark stays until the name changes
     EXPECT_EQ (presetMenu.getShownName(), "Warm *");
+}
+
+TEST_F (PresetMenuTest, LabelPictures)
+{
+    korvex::KorvexLookAndFeel lookAndFeel;
+    lnf_testing::Backdrop backdrop;
+    backdrop.setLookAndFeel (&lookAndFeel);
+    backdrop.setSize (180, 34);
+    backdrop.addAndMakeVisible (presetMenu);
+    presetMenu.setBounds (10, 5, 160, 24);
+    presetMenu.setMenuLookAndFeel (&lookAndFeel);
+    presetMenu.setPresetName ("Warm Hailer 2", true, false);
+
+    EXPECT_MATCHES_GOLDEN (testing_support::snapshot (backdrop, 1.0f), "preset_menu_1x");
+    EXPECT_MATCHES_GOLDEN (testing_support::snapshot (backdrop, 2.0f), "preset_menu_2x");
+
+    presetMenu.setMenuLookAndFeel (nullptr);
+    backdrop.setLookAndFeel (nullptr);
 }
 
 //==============================================================================

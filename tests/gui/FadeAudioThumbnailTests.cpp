@@ -1,8 +1,9 @@
 #include "dsp/FadeParameters.h"
 #include "gui/FadeAudioThumbnailComponent.h"
 #include "support/GoldenImage.h"
-#include "support/SyntheticMouse.h"
 #include "support/TestHelpers.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,17 @@ namespace
 using korvex::FadeAudioThumbnailComponent;
 
 constexpr int width = 400, height = 100;
+
+juce::MouseWheelDetails wheelDelta (float deltaY)
+{
+    juce::MouseWheelDetails wheel;
+    wheel.deltaX = 0.0f;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = false;
+    wheel.isSmooth = false;
+    wheel.isInertial = false;
+    return wheel;
+}
 
 /**
     The fade gains as the audio path applies them: a buffer of ones faded in
@@ -75,14 +87,10 @@ class FadeThumbnailTest : public ::testing::Test
 protected:
     FadeThumbnailTest() { thumbnail.setSize (width, height); }
 
-    juce::MouseEvent wheelEventAt (float x, juce::ModifierKeys modifiers)
-    {
-        return testing_support::mouseEventAt (thumbnail, {x, 50.0f}, modifiers);
-    }
-
     void wheel (float deltaY, float x = 100.0f, juce::ModifierKeys mods = juce::ModifierKeys::ctrlModifier)
     {
-        thumbnail.mouseWheelMove (wheelEventAt (x, mods), testing_support::wheelDelta (deltaY));
+        const gui_testing::MouseDriver mouse (thumbnail);
+        thumbnail.mouseWheelMove (mouse.event ({x, 50.0f}, mods.getRawFlags()), wheelDelta (deltaY));
     }
 
     FadeAudioThumbnailComponent thumbnail{64};
@@ -261,9 +269,9 @@ TEST_F (FadeThumbnailTest, ZoomKeepsTheSampleUnderTheMouse)
             const double before = (thumbnail.getViewport().getViewPositionX() + mouseX) / inner.getWidth();
 
             // Delivered to the inner view, as the framework would: it passes the wheel up.
-            const auto event = testing_support::mouseEventAt (inner, {mouseX + static_cast<float> (-inner.getX()), 50.0f},
-                                                              juce::ModifierKeys::ctrlModifier);
-            inner.mouseWheelMove (event, testing_support::wheelDelta (7.0f));
+            const gui_testing::MouseDriver mouse (inner);
+            const auto event = mouse.event ({mouseX + static_cast<float> (-inner.getX()), 50.0f}, gui_testing::ctrlKey);
+            inner.mouseWheelMove (event, wheelDelta (7.0f));
 
             const double after = (thumbnail.getViewport().getViewPositionX() + mouseX) / inner.getWidth();
             EXPECT_NEAR (after * inner.getWidth(), before * inner.getWidth(), 1.5) << mouseX << " step " << i;
@@ -340,5 +348,34 @@ TEST_F (FadeThumbnailTest, ScrollBarIsThinAndPaleAndTheInnerViewSizesWithTheZoom
     EXPECT_EQ (viewport.getBounds(), thumbnail.getLocalBounds());
     EXPECT_EQ (thumbnail.getPlayhead().getFill().colour.getARGB(), 0xa6ffffffu);
     EXPECT_FALSE (thumbnail.getPlayhead().isVisible());
+}
+TEST (FadeThumbnailPictures, EachCurveOverAWaveform)
+{
+    // A decaying noise burst, like an impulse response, different on each channel.
+    auto response = testing_support::makeNoise (2, 6000, 0.9f, 7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 6000; ++i)
+            response.setSample (c, i,
+                                response.getSample (c, i) * std::exp (-static_cast<float> (i) / (c == 0 ? 900.0f : 1500.0f)));
+
+    korvex::KorvexLookAndFeel lookAndFeel;
+    lnf_testing::Backdrop backdrop;
+    backdrop.setLookAndFeel (&lookAndFeel);
+    backdrop.setSize (320, 100);
+    FadeAudioThumbnailComponent thumbnail (32);
+    backdrop.addAndMakeVisible (thumbnail);
+    thumbnail.setBounds (10, 10, 300, 80);
+    thumbnail.setBuffer (response, false, 44100.0, 1.0f);
+
+    const std::pair<float, const char*> curves[] = {{0.0f, "0"}, {0.5f, "05"}, {1.0f, "1"}};
+    for (const auto& [curve, name] : curves)
+    {
+        thumbnail.setFade (0.2f, curve, 0.7f, curve, 80.0f);
+        const juce::String golden = juce::String ("fade_thumbnail_curve") + name;
+        EXPECT_MATCHES_GOLDEN (testing_support::snapshot (backdrop, 1.0f), golden + "_1x");
+        EXPECT_MATCHES_GOLDEN (testing_support::snapshot (backdrop, 2.0f), golden + "_2x");
+    }
+
+    backdrop.setLookAndFeel (nullptr);
 }
 } // namespace

@@ -4,11 +4,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace testing_support
 {
 TemporaryFolder::TemporaryFolder()
@@ -62,22 +57,6 @@ ScopedOrdinaryUser::~ScopedOrdinaryUser()
 {
     if (switched)
         (void) ::seteuid (0);
-}
-
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return done();
-
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const juce::String& value) : name (variableName)

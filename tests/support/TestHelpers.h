@@ -4,7 +4,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <functional>
 
 namespace testing_support
 {
@@ -51,13 +50,6 @@ public:
 private:
     bool switched = false;
 };
-
-/**
-    Runs the message loop of this (the message) thread until `done` returns
-    true or the time-out passes; returns what `done` last said. Timers, change
-    messages and asynchronous calls are delivered meanwhile.
-*/
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds);
 
 /** Sets an environment variable for the lifetime of the object, then restores it. */
 class ScopedEnvironmentVariable
