@@ -1,6 +1,7 @@
 #include "editor/AboutWindow.h"
 #include "gui/KorvexLookAndFeel.h"
 #include "support/GoldenImage.h"
+#include "tests/gui/DesktopWindows.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,45 @@ TEST_F (AboutWindowTest, BubblePressNeverCountsAsALogoPress)
     EXPECT_FALSE (about.getBubble().isVisible());
     EXPECT_EQ (about.getLogoClickCount(), 4);
     EXPECT_TRUE (about.isVisible());
+}
+
+TEST (AboutWindowOnScreen, PressesThroughTheFrameworkReachTheLogoTheBubbleAndTheBox)
+{
+    gui_testing::DesktopWindow window (880, 399);
+    AboutWindow about;
+    window.content().addAndMakeVisible (about);
+    about.setBounds (0, 0, 880, 399);
+    ASSERT_TRUE (window.waitUntilShowing());
+
+    const auto click = [&] (float x, float y)
+    {
+        window.press ({x, y});
+        window.release ({x, y});
+    };
+    const auto settled = [&]
+    {
+        return gui_testing::pumpUntil (
+            [&] { return !about.getAnimator().isAnimating() && !about.getBubble().animator.isAnimating(); });
+    };
+
+    about.show (1);
+    ASSERT_TRUE (settled());
+
+    for (int i = 0; i < 4; ++i)
+        click (440.0f, 80.0f); // the logo strip
+    ASSERT_TRUE (settled());
+    ASSERT_TRUE (about.getBubble().isVisible());
+    EXPECT_EQ (about.getLogoClickCount(), 4);
+
+    click (440.0f, 145.0f); // on the bubble
+    ASSERT_TRUE (settled());
+    EXPECT_FALSE (about.getBubble().isVisible());
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_EQ (about.getLogoClickCount(), 4);
+
+    click (20.0f, 20.0f); // outside the panel
+    ASSERT_TRUE (settled());
+    EXPECT_FALSE (about.isVisible());
 }
 
 TEST_F (AboutWindowTest, ShowingAgainHidesTheBubbleAndRestartsTheCount)
