@@ -14,10 +14,7 @@ namespace testing_support
 class RecordingPeer : public juce::ComponentPeer
 {
 public:
-    RecordingPeer (juce::Component& owner, int flags) : juce::ComponentPeer (owner, flags)
-    {
-        bounds = owner.getBounds();
-    }
+    RecordingPeer (juce::Component& owner, int flags) : juce::ComponentPeer (owner, flags) { bounds = owner.getBounds(); }
 
     std::vector<juce::Rectangle<int>> repaints;
 
