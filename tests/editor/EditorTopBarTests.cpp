@@ -213,12 +213,18 @@ TEST_F (EditorTopBarTest, LinksMenuOpensTheMakersAddresses)
         EXPECT_TRUE (address.contains ("zembrolith.invalid"));
 }
 
-TEST_F (EditorTopBarTest, ClickOnTheLinksAreaShowsTheLinksMenu)
+TEST_F (EditorTopBarTest, ClicksOnTheLinksAreaAndOptionsShowTheirMenus)
 {
     gui_testing::ensureWindowAtoms();
-    window().getLinksButton().onClick();
-    EXPECT_TRUE (gui_testing::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 3000));
-    gui_testing::closeOpenMenus();
+
+    for (auto* button : {&window().getLinksButton(), &window().getTopButton (layout::moreButton)})
+    {
+        click (*button);
+        EXPECT_TRUE (
+            gui_testing::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
+            << button->getTitle();
+        EXPECT_TRUE (gui_testing::closeOpenMenus()) << button->getTitle();
+    }
 }
 
 //==============================================================================
