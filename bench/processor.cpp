@@ -8,7 +8,8 @@
 // on one core; "worst_to_median" compares the slowest block with the median
 // (on a shared machine that includes the scheduler's own interruptions, which
 // a chain of the framework's parts shows as much); switchSpikes looks only at
-// the blocks after a mode switch or a noise start.
+// the blocks after a mode switch or a noise start. constructAndDestroy and
+// constructionAndFirstPreparation time what a host pays to create an instance.
 //
 // quorvelinChain repeats one block of noise; quorvelinStreamed feeds four
 // seconds of varied stereo audio (the spoken test phrase on the left, noise of
@@ -25,8 +26,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -39,6 +45,8 @@ struct DataHome
                      .getChildFile ("quorvelin-bench-" + juce::Uuid().toString());
         folder.createDirectory();
         ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        // The news request goes to a local port where nothing listens, never off this machine.
+        ::setenv ("QUORVELIN_NOTIFICATIONS_URL", "http://127.0.0.1:1/", 1);
     }
 
     ~DataHome() { folder.deleteRecursively(); }
@@ -481,6 +489,99 @@ void constructionAndFirstPreparation (benchmark::State& state)
     }
 }
 
+/**
+    Construction and destruction alone, as a host scanning or loading
+    instances does it: with no other instance alive (everything the process
+    shares between instances is made and released each time) and beside a
+    living one, as when a session gains an instance. No settings files, so
+    the stored GUI settings are the defaults.
+*/
+void constructAndDestroy (benchmark::State& state)
+{
+    const bool besideAnother = state.range (0) != 0;
+
+    DataHome home;
+    std::unique_ptr<QuorvelinAudioProcessor> other;
+    if (besideAnother)
+        other = std::make_unique<QuorvelinAudioProcessor>();
+
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<QuorvelinAudioProcessor>();
+        benchmark::DoNotOptimize (p.get());
+        p.reset();
+    }
+}
+
+/**
+    A server that completes connections (the kernel does, up to the backlog) and
+    never answers: the worst the maker's server can do to a starting instance.
+*/
+struct SilentServer
+{
+    SilentServer()
+    {
+        socketFd = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+        if (::bind (socketFd, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (socketFd, 128) == 0 &&
+            ::getsockname (socketFd, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+            port = ntohs (address.sin_port);
+    }
+
+    ~SilentServer() { ::close (socketFd); }
+
+    int socketFd = -1;
+    int port = 0;
+};
+
+enum NotificationsSetting
+{
+    notificationsOff = 0,
+    freshCacheNoServer = 1,
+    freshCacheSilentServer = 2
+};
+
+/**
+    Constructing one processor (destruction not timed), with notifications
+    switched off, switched on with a fresh news cache while nothing listens at
+    the address, and switched on with a fresh cache and a server that never
+    answers. The construction must cost the same in all three: the download
+    runs on its own thread.
+*/
+void processorConstruction (benchmark::State& state)
+{
+    const int setting = static_cast<int> (state.range (0));
+
+    DataHome home;
+    SilentServer silent;
+    const auto settingsFolder = home.folder.getChildFile ("Zembrolith/Settings");
+    settingsFolder.createDirectory();
+    settingsFolder.getChildFile ("Zembrolith.zbs")
+        .replaceWithText (setting == notificationsOff ? "<ZEMBROLITH_GLOBAL_SETTINGS ZB-pn1=\"0\"/>"
+                                                      : "<ZEMBROLITH_GLOBAL_SETTINGS ZB-pn1=\"1\"/>");
+
+    const auto newsFolder = home.folder.getChildFile ("Zembrolith/Temp/News");
+    newsFolder.createDirectory();
+    newsFolder.getChildFile ("Quorvelin.zbn").replaceWithText ("<ZembrolithNews version=\"9.0.0\" type=\"update download\"/>\n");
+
+    // Port 1 refuses at once; the silent server accepts and never answers.
+    const juce::String address = setting == freshCacheSilentServer ? "http://127.0.0.1:" + juce::String (silent.port) + "/"
+                                                                   : juce::String ("http://127.0.0.1:1/");
+    ::setenv ("QUORVELIN_NOTIFICATIONS_URL", address.toRawUTF8(), 1);
+
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<QuorvelinAudioProcessor>();
+        benchmark::DoNotOptimize (p.get());
+        state.PauseTiming();
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+
 void chainArguments (benchmark::internal::Benchmark* b)
 {
     for (int rate : {44100, 48000})
@@ -503,3 +604,10 @@ BENCHMARK (referenceChain)->Apply (referenceArguments)->MinTime (1.0);
 BENCHMARK (switchSpikes)->Args ({32, 0})->Args ({128, 0})->Args ({32, 1})->Args ({128, 1})->Iterations (40);
 BENCHMARK (machineNoise)->Arg (3)->Arg (6)->MinTime (2.0);
 BENCHMARK (constructionAndFirstPreparation)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (constructAndDestroy)->ArgName ("besideAnother")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (processorConstruction)
+    ->Arg (notificationsOff)
+    ->Arg (freshCacheNoServer)
+    ->Arg (freshCacheSilentServer)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);

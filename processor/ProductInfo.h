@@ -15,6 +15,9 @@ inline constexpr const char* settingsExtension = ".zbs";
 inline constexpr const char* notificationsExtension = ".zbn";
 inline constexpr const char* presetExtension = ".zbp";
 
+/** Names the product's news document on the maker's server (the identifier followed by ".zbn"). */
+inline constexpr const char* notificationsIdentifier = "Quorvelin";
+
 /** Folders beneath the data home, each followed by the product name. */
 inline constexpr const char* presetsSubPath = "/Presets/";
 inline constexpr const char* samplesSubPath = "/Samples/";

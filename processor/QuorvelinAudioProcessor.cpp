@@ -1,5 +1,6 @@
 #include "processor/QuorvelinAudioProcessor.h"
 
+#include "editor/QuorvelinAudioProcessorEditor.h"
 #include "processor/ProductInfo.h"
 
 namespace
@@ -23,6 +24,8 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
 
     setCurrentPresetName ("Init");
     QuorvelinAudioProcessor::setBypassed (false);
+    loadGlobalSettings();
+    lookAndFeel = std::make_unique<korvex::KorvexLookAndFeel>();
 
     driveMaximum = 50.0f;
     driveRamp.setTargetIfChanged (driveMaximum.load() * driveAmount.load());
@@ -41,6 +44,9 @@ QuorvelinAudioProcessor::QuorvelinAudioProcessor() :
     random.setSeed (static_cast<std::uint64_t> (juce::Time::currentTimeMillis()));
     createParameters();
     loadInitPreset();
+
+    // Last: may read the cached news at once, and starts the download unless notifications are switched off.
+    notifications.checkForNotifications();
 }
 
 QuorvelinAudioProcessor::~QuorvelinAudioProcessor() = default;
@@ -217,7 +223,7 @@ float QuorvelinAudioProcessor::feedbackTimeFromText (const juce::String& text)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor() { return new QuorvelinAudioProcessorEditor (*this); }
 
 //==============================================================================
 const juce::String QuorvelinAudioProcessor::getName() const { return KorvexProcessor::getName(); }

@@ -7,9 +7,13 @@
 #include "dsp/SimpleComp.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/WavetableLfo.h"
+#include "editor/PluginNotifications.h"
+#include "gui/KorvexLookAndFeel.h"
+#include "gui/SharedData.h"
 #include "processor/KorvexParameterBool.h"
 #include "processor/KorvexParameterFloat.h"
 #include "processor/KorvexProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,6 +104,22 @@ public:
 
     /** The settings element's tag: the processor name without spaces followed by "_SETTINGS". */
     static juce::String getStateTagName();
+
+    //==============================================================================
+    /**
+        Reads the stored GUI scale, brightness and contrast into the base's
+        fields, each kept within its range, and renders the shared images at
+        once (on this thread) when brightness or contrast is not 0.
+    */
+    void loadGlobalSettings();
+
+    /**
+        Reads the maker's left-handed-mouse and accelerated-GUI flags again (an
+        option chosen in another instance reaches this one here), then writes
+        the GUI scale (kept within 0.5..2), brightness and contrast to the
+        product settings file in one write. Message thread.
+    */
+    void saveGlobalSettings();
 
     //==============================================================================
     korvex::KorvexParameterBool* modeParameter = nullptr;
@@ -203,5 +223,22 @@ private:
     void run() override;
     void timerCallback (int timerID) override;
 
+public:
+    //==============================================================================
+    // What the editor uses, kept for the processor's whole life so that it
+    // exists before and after any editor. Declared last, so destroyed first:
+    // the shared images are released, then the look-and-feel, then the
+    // notifications reader, before any part of the signal chain goes.
+
+    /** The maker's news, fetched once per instance on its own thread. */
+    korvex::PluginNotifications notifications{ProductInfo::notificationsIdentifier};
+
+    /** Installed by the editor on itself and its menus; outlives every editor of this processor. */
+    std::unique_ptr<korvex::KorvexLookAndFeel> lookAndFeel;
+
+    /** The process's GUI images; the last processor to go destroys them. */
+    std::shared_ptr<SharedData> sharedData = getSharedData();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelinAudioProcessor)
 };

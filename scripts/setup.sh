@@ -11,9 +11,10 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
-    # fonts embedded in the plug-in
-    fonts-open-sans
-    # vectorised double-precision exp and log for the chain's per-sample stages
+    # fonts embedded in the plug-in, and the system sans-serif that the framework
+    # falls back to for text that names no typeface (the reference pictures show it)
+    fonts-open-sans fonts-dejavu-core
+    # vectorised double-precision exp, log and tan for the chain's per-sample stages
     libsleef-dev
     # tests and benchmarks
     libgtest-dev googletest libbenchmark-dev

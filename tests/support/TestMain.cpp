@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
+    // Every processor a test builds fetches the maker's news. Unless a test
+    // says otherwise, the request goes to a local port where nothing listens,
+    // so no test ever sends a request off this machine.
+    ::setenv ("QUORVELIN_NOTIFICATIONS_URL", "http://127.0.0.1:1/", 0);
+
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();

@@ -28,6 +28,8 @@ struct FuzzWorld
 
         dataHome = juce::File (pattern);
         ::setenv ("XDG_DATA_HOME", pattern, 1);
+        // Its news request goes to a local port where nothing listens.
+        ::setenv ("QUORVELIN_NOTIFICATIONS_URL", "http://127.0.0.1:1/", 1);
 
         processor = std::make_unique<QuorvelinAudioProcessor>();
         presetFile = dataHome.getChildFile ("fuzzed.zbp");
