@@ -476,8 +476,8 @@ void inverseTransformKernel (float* data, const float* re, const float* im, int 
     for (; j < m; j += 2, ++kk)
     {
         const int k = n - j;
-        double xr = re[j / 2], xi = -static_cast<double> (im[j / 2]);
-        double mr = re[k / 2], mi = -static_cast<double> (im[k / 2]);
+        double xr = static_cast<double> (re[j / 2]), xi = -static_cast<double> (im[j / 2]);
+        double mr = static_cast<double> (re[k / 2]), mi = -static_cast<double> (im[k / 2]);
         realStep<true> (xr, xi, mr, mi, kk, nc, table);
         a[place (j / 2)] = xr;
         a[place (j / 2) + 1] = xi;
