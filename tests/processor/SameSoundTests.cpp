@@ -293,3 +293,85 @@ TEST (SameSound, SilenceInIsSilenceOutBitForBit)
         }
     }
 }
+
+namespace
+{
+struct ExactCase
+{
+    const char* name;
+    Settings settings;
+    bool silentInput;
+};
+
+void mixZero (QuorvelinAudioProcessor& p)
+{
+    // Everything that works on the wet path, and the dry copy must still pass untouched.
+    everythingOn (p);
+    p.inputParameter->setValue (1.0f);
+    p.mixParameter->setValue (0.0f);
+}
+
+void bypassed (QuorvelinAudioProcessor& p) { p.bypassParameter->setValue (1.0f); }
+
+const ExactCase exactCases[] = {
+    {"Mix 0", mixZero, false},
+    {"Bypass", bypassed, false},
+    {"silence", defaults, true},
+};
+
+class ExactPaths : public testing::TestWithParam<InstructionSet>
+{
+};
+} // namespace
+
+TEST_P (ExactPaths, MixZeroBypassAndSilenceStayBitForBit)
+{
+    const auto set = GetParam();
+    if (set == InstructionSet::avx2 && korvex::vectorised::bestAvailable() != InstructionSet::avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    const RestoreBestInstructionSet restore;
+    korvex::vectorised::setActive (set);
+
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        for (const int block : {1, 32, 128, 441, 4096})
+        {
+            for (const auto& c : exactCases)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", " << rate << " Hz, block " << block);
+                const int length = static_cast<int> (rate * 0.25);
+                auto input = speech (rate, length);
+                if (c.silentInput)
+                    input.clear();
+
+                PreparedProcessor p (rate, block);
+                c.settings (p.processor);
+                p.processor.prepareToPlay (rate, block); // the settings' ramps land on their targets
+                // Past the bypass crossfade (20 ms) before the compared part.
+                auto warmUp = processor_tests::differentChannels (static_cast<int> (rate * 0.05), 5);
+                if (c.silentInput)
+                    warmUp.clear();
+                p.render (warmUp, block);
+
+                const auto output = p.render (input, block);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    int firstDifferent = -1;
+                    for (int i = 0; i < length && firstDifferent < 0; ++i)
+                        if (output.getSample (channel, i) != input.getSample (channel, i))
+                            firstDifferent = i;
+                    EXPECT_EQ (firstDifferent, -1) << "channel " << channel;
+                }
+                if (!c.silentInput)
+                {
+                    EXPECT_GT (testing_support::rms (input, 1), 1.0e-3);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (InstructionSets, ExactPaths, testing::Values (InstructionSet::sse2, InstructionSet::avx2),
+                          [] (const testing::TestParamInfo<InstructionSet>& param)
+                          { return param.param == InstructionSet::avx2 ? std::string ("AVX2") : std::string ("SSE2"); });
