@@ -19,6 +19,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth xclip espeak-ng sox
+    # where the chain's time goes, for the benchmarks' profiles
+    linux-perf valgrind
 )
 
 missing=()
