@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <tuple>
 
 using processor_tests::PreparedProcessor;
@@ -333,39 +334,52 @@ TEST_P (ExactPaths, MixZeroBypassAndSilenceStayBitForBit)
     const RestoreBestInstructionSet restore;
     korvex::vectorised::setActive (set);
 
+    // One processor per rate and case, prepared for the largest block; the host's
+    // blocks change size on the way, a tenth of a second of each (a fiftieth of
+    // single samples, each of which runs the whole chain with its transforms).
+    constexpr int blocks[] = {1, 32, 128, 441, 4096};
+    constexpr double seconds[] = {0.02, 0.1, 0.1, 0.1, 0.1};
+    constexpr int pieces = static_cast<int> (std::size (blocks));
+
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
-        for (const int block : {1, 32, 128, 441, 4096})
+        int starts[pieces + 1] = {0};
+        for (int k = 0; k < pieces; ++k)
+            starts[k + 1] = starts[k] + static_cast<int> (rate * seconds[k]);
+        const auto speechInput = speech (rate, starts[pieces]);
+        EXPECT_GT (testing_support::rms (speechInput, 1), 1.0e-3);
+
+        for (const auto& c : exactCases)
         {
-            for (const auto& c : exactCases)
+            auto input = speechInput;
+            if (c.silentInput)
+                input.clear();
+
+            PreparedProcessor p (rate, 4096);
+            c.settings (p.processor);
+            p.processor.prepareToPlay (rate, 4096); // the settings' ramps land on their targets
+            // Past the bypass crossfade (20 ms) before the compared part.
+            auto warmUp = processor_tests::differentChannels (static_cast<int> (rate * 0.05), 5);
+            if (c.silentInput)
+                warmUp.clear();
+            p.render (warmUp, 128);
+
+            for (int k = 0; k < pieces; ++k)
             {
-                SCOPED_TRACE (testing::Message() << c.name << ", " << rate << " Hz, block " << block);
-                const int length = static_cast<int> (rate * 0.25);
-                auto input = speech (rate, length);
-                if (c.silentInput)
-                    input.clear();
+                SCOPED_TRACE (testing::Message() << c.name << ", " << rate << " Hz, block " << blocks[k]);
+                const int piece = starts[k + 1] - starts[k];
+                juce::AudioBuffer<float> expected (2, piece);
+                for (int channel = 0; channel < 2; ++channel)
+                    expected.copyFrom (channel, 0, input, channel, starts[k], piece);
 
-                PreparedProcessor p (rate, block);
-                c.settings (p.processor);
-                p.processor.prepareToPlay (rate, block); // the settings' ramps land on their targets
-                // Past the bypass crossfade (20 ms) before the compared part.
-                auto warmUp = processor_tests::differentChannels (static_cast<int> (rate * 0.05), 5);
-                if (c.silentInput)
-                    warmUp.clear();
-                p.render (warmUp, block);
-
-                const auto output = p.render (input, block);
+                const auto output = p.render (expected, blocks[k]);
                 for (int channel = 0; channel < 2; ++channel)
                 {
                     int firstDifferent = -1;
-                    for (int i = 0; i < length && firstDifferent < 0; ++i)
-                        if (output.getSample (channel, i) != input.getSample (channel, i))
+                    for (int i = 0; i < piece && firstDifferent < 0; ++i)
+                        if (output.getSample (channel, i) != expected.getSample (channel, i))
                             firstDifferent = i;
                     EXPECT_EQ (firstDifferent, -1) << "channel " << channel;
-                }
-                if (!c.silentInput)
-                {
-                    EXPECT_GT (testing_support::rms (input, 1), 1.0e-3);
                 }
             }
         }
