@@ -22,23 +22,31 @@ struct Control
     const char* caption;
     float x, y;
     bool bipolar;
+    const char* parameter; // the parameter's name; empty for MODE I and MODE II, which share "Mode"
 };
 
-constexpr std::array<Control, 9> knobs{{{"BANDWIDTH", 25, 109, false},
-                                        {"DRIVE", 137, 109, false},
-                                        {"TIME", 273, 109, false},
-                                        {"AMOUNT", 273, 250, false},
-                                        {"SOURCE", 406, 250, true},
-                                        {"LEVEL", 520, 250, false},
-                                        {"INPUT", 649, 109, false},
-                                        {"OUTPUT", 764, 109, false},
-                                        {"MIX", 764, 250, true}}};
+// In panel order: the window's knob and switch lists hold the controls in this order.
+constexpr std::array<Control, 9> knobs{{{"BANDWIDTH", 25, 109, false, "Bandwidth"},
+                                        {"DRIVE", 137, 109, false, "Drive"},
+                                        {"TIME", 273, 109, false, "Feedback Time"},
+                                        {"AMOUNT", 273, 250, false, "Feedback Amount"},
+                                        {"SOURCE", 406, 250, true, "Noise Source"},
+                                        {"LEVEL", 520, 250, false, "Noise Level"},
+                                        {"INPUT", 649, 109, false, "Input"},
+                                        {"OUTPUT", 764, 109, false, "Output"},
+                                        {"MIX", 764, 250, true, "Mix"}}};
 
-constexpr std::array<Control, 5> switches{{{"MODE I", 44, 274, false},
-                                           {"MODE II", 156, 274, false},
-                                           {"TRIGGER", 426, 132, false},
-                                           {"ENVELOPE", 539, 132, false},
-                                           {"LIMITER", 669, 274, false}}};
+constexpr std::array<Control, 5> switches{{{"MODE I", 44, 274, false, ""},
+                                           {"MODE II", 156, 274, false, ""},
+                                           {"TRIGGER", 426, 132, false, "Noise Trigger"},
+                                           {"ENVELOPE", 539, 132, false, "Noise Envelope"},
+                                           {"LIMITER", 669, 274, false, "Limiter"}}};
+
+constexpr int modeOneSwitch = 0, modeTwoSwitch = 1;
+constexpr const char* modeParameter = "Mode";
+
+/** The knob whose two ends carry their own small captions. */
+constexpr int noiseSourceKnob = 4;
 
 struct Section
 {
@@ -54,6 +62,12 @@ constexpr float sectionTitleY = 53.0f, sectionTitleHeight = 40.0f;
 inline juce::Rectangle<float> captionBounds (const Control& c, float size)
 {
     return {c.x - 10.0f, c.y + size + 17.0f, size + 20.0f, 12.0f};
+}
+
+/** The small captions at the two ends of a knob's travel: "BUTTON" on the left, "BURST" on the right. */
+inline juce::Rectangle<float> endCaptionBounds (const Control& c, float size, bool rightEnd)
+{
+    return {c.x + (rightEnd ? 25.0f : -42.0f), c.y + size - 3.0f, size + 20.0f, 12.0f};
 }
 
 // The top bar's two boxes (drawn by the window) and its buttons.
@@ -76,6 +90,39 @@ constexpr std::array<TopButton, 8> topButtons{{{"prev", 284, 14, 21, 12},
                                                {"bell", 777, 17, 20, 20},
                                                {"more", 807, 17, 20, 20},
                                                {"bypass", 837, 17, 20, 20}}};
+
+constexpr int prevButton = 0, nextButton = 1, saveButton = 2, deleteButton = 3, randomButton = 4, bellButton = 5, moreButton = 6,
+              bypassButton = 7;
+
+inline juce::Rectangle<float> topButtonBounds (int index)
+{
+    const auto& b = topButtons[static_cast<size_t> (index)];
+    return {b.x, b.y, b.width, b.height};
+}
+
+/** The preset name sits between the arrows and the save button. */
+inline juce::Rectangle<float> presetNameBounds()
+{
+    const auto next = topButtonBounds (nextButton);
+    return {next.getRight(), 14, topButtons[saveButton].x - 1.0f - next.getRight(), 25};
+}
+
+/** The invisible button over the logo and the product name that opens the links menu. */
+const juce::Rectangle<float> linksArea{16, 26, 140, 46};
+
+/** The unread badge over the bell's upper right. */
+inline juce::Rectangle<float> badgeBounds()
+{
+    const auto bell = topButtonBounds (bellButton);
+    return {bell.getX() + 12.0f, bell.getY() - 3.0f, 11, 16};
+}
+
+/** The notifications box hangs from here: its right edge at x, its top 24 pixels below y. */
+inline juce::Point<float> notificationAnchor()
+{
+    const auto bell = topButtonBounds (bellButton);
+    return {bell.getX() + 19.0f, bell.getY() + 3.0f};
+}
 
 // Knob geometry inside its 90 x 90 box (centre 45, 45), shared by the filmstrips and the
 // background's scale marks.

@@ -30,4 +30,9 @@ const juce::Colour tick{0xff5b6066};
 const juce::Colour iconIdle{0xffa9afb5};
 const juce::Colour iconDim{0xff6d7379};
 const juce::Colour boxFill{0xff232323}; // the top bar's boxes behind the icons
+const juce::Colour boxOutline{0xff0a0a0b};
+const juce::Colour boxHighlight = juce::Colour (0xff333535).withAlpha (0.7f);
+
+const juce::Colour editorBackground{0xff2c2c2d}; // shows wherever the scaled window leaves the editor uncovered
+const juce::Colour menuIcon{0xff202020};         // the links menu's icons
 } // namespace quorvelin::palette

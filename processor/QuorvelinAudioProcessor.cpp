@@ -1,5 +1,6 @@
 #include "processor/QuorvelinAudioProcessor.h"
 
+#include "editor/QuorvelinAudioProcessorEditor.h"
 #include "processor/ProductInfo.h"
 
 namespace
@@ -222,7 +223,7 @@ float QuorvelinAudioProcessor::feedbackTimeFromText (const juce::String& text)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* QuorvelinAudioProcessor::createEditor() { return new QuorvelinAudioProcessorEditor (*this); }
 
 //==============================================================================
 const juce::String QuorvelinAudioProcessor::getName() const { return KorvexProcessor::getName(); }

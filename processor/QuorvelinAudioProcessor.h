@@ -113,6 +113,14 @@ public:
     */
     void loadGlobalSettings();
 
+    /**
+        Reads the maker's left-handed-mouse and accelerated-GUI flags again (an
+        option chosen in another instance reaches this one here), then writes
+        the GUI scale (kept within 0.5..2), brightness and contrast to the
+        product settings file in one write. Message thread.
+    */
+    void saveGlobalSettings();
+
     //==============================================================================
     korvex::KorvexParameterBool* modeParameter = nullptr;
     korvex::KorvexParameterFloat* bandwidthParameter = nullptr;

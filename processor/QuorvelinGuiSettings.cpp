@@ -23,3 +23,16 @@ void QuorvelinAudioProcessor::loadGlobalSettings()
 
     sharedData->render (brightness, contrast, {});
 }
+
+void QuorvelinAudioProcessor::saveGlobalSettings()
+{
+    globalSettings.loadMakerSettings (true);
+    leftHandedMouse = globalSettings.getMakerBool (SettingsKeys::leftHandedMouse, false);
+    accelerateGui = globalSettings.getMakerBool (SettingsKeys::accelerateGui, false);
+
+    globalSettings.loadProductSettings (true);
+    globalSettings.setProductDouble (SettingsKeys::windowSize, guiScale < 0.5 ? 0.5 : std::min (guiScale, 2.0), false);
+    globalSettings.setProductDouble (SettingsKeys::brightness, static_cast<double> (brightness), false);
+    globalSettings.setProductDouble (SettingsKeys::contrast, static_cast<double> (contrast), false);
+    globalSettings.saveProductSettings();
+}

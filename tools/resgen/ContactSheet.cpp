@@ -86,7 +86,7 @@ void drawWindow (juce::Graphics& g, const Resources& r)
         drawAt2x (g, states[index++] ? on : off, s.x, s.y);
 
     // Texts the window draws over the panel.
-    g.setColour (juce::Colour (0xff989ea3));
+    g.setColour (resgen::palette::caption);
 
     for (const auto& section : layout::sections)
     {
@@ -106,29 +106,27 @@ void drawWindow (juce::Graphics& g, const Resources& r)
 
     const auto& source = layout::knobs[4];
     g.setFont (r.font (false, 10.0f, 0.97f));
-    g.drawText ("BUTTON", juce::Rectangle<float> (source.x - 42, source.y + layout::knobSize - 3, layout::knobSize + 20, 12),
-                juce::Justification::centred);
-    g.drawText ("BURST", juce::Rectangle<float> (source.x + 25, source.y + layout::knobSize - 3, layout::knobSize + 20, 12),
-                juce::Justification::centred);
+    g.drawText ("BUTTON", layout::endCaptionBounds (source, layout::knobSize, false), juce::Justification::centred);
+    g.drawText ("BURST", layout::endCaptionBounds (source, layout::knobSize, true), juce::Justification::centred);
 
     // Top bar: logo, product name, the two boxes with their buttons and the preset name.
     if (auto logo = r.drawable ("zembrolith-logo.svg"))
     {
-        logo->replaceColour (juce::Colours::black, juce::Colour (0xff26292d));
+        logo->replaceColour (juce::Colours::black, resgen::palette::ink);
         logo->drawWithin (g, layout::logoArea, juce::RectanglePlacement::centred, 1.0f);
     }
 
-    g.setColour (juce::Colour (0xff26292d));
+    g.setColour (resgen::palette::ink);
     g.setFont (r.font (true, 27.0f));
     g.drawText ("QUORVELIN", layout::productNameArea.withTrimmedLeft (5), juce::Justification::centredLeft);
 
     for (const auto& box : {layout::presetBox, layout::rightBox})
     {
-        g.setColour (juce::Colour (0xff232323));
+        g.setColour (resgen::palette::boxFill);
         g.fillRoundedRectangle (box, 3.0f);
-        g.setColour (juce::Colour (0xff0a0a0b));
+        g.setColour (resgen::palette::boxOutline);
         g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 1.0f);
-        g.setColour (juce::Colour (0xff333535).withAlpha (0.7f));
+        g.setColour (resgen::palette::boxHighlight);
         g.drawLine (box.getX() + 3, box.getY() + 1.5f, box.getRight() - 3, box.getY() + 1.5f, 1.0f);
     }
 
@@ -141,7 +139,7 @@ void drawWindow (juce::Graphics& g, const Resources& r)
 
     g.setColour (juce::Colour (0xffd2d2d2));
     g.setFont (r.font (false, 14.0f));
-    g.drawText ("Init", juce::Rectangle<float> (305, 14, 202, 25), juce::Justification::centred);
+    g.drawText ("Init", layout::presetNameBounds(), juce::Justification::centred);
 
     // Two locked controls show their padlocks.
     const auto lock = r.image ("lock.png");

@@ -1,0 +1,83 @@
+#include "editor/QuorvelinAudioProcessorEditor.h"
+
+#include "editor/PanelPalette.h"
+#include "processor/QuorvelinAudioProcessor.h"
+
+QuorvelinAudioProcessorEditor::QuorvelinAudioProcessorEditor (QuorvelinAudioProcessor& processorToUse) :
+    juce::AudioProcessorEditor (processorToUse), processor (processorToUse)
+{
+    setLookAndFeel (processor.lookAndFeel.get());
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth) / static_cast<double> (designHeight));
+
+    const double scale = processor.guiScale;
+    setSize (static_cast<int> (scale * designWidth), static_cast<int> (scale * designHeight));
+    setOpaque (true);
+
+    window = std::make_unique<QuorvelinPluginWindow> (processor, *this);
+    addAndMakeVisible (*window);
+    resized();
+    savedScale = processor.guiScale;
+
+    if (resizableCorner != nullptr)
+        resizableCorner->addMouseListener (this, true);
+}
+
+QuorvelinAudioProcessorEditor::~QuorvelinAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+
+    // A size chosen in the last moments before closing is written now, not lost
+    // with the timer; an editor opened and closed without a change writes nothing.
+    if (isTimerRunning())
+    {
+        if (getTimerInterval() == resetDelayMs)
+            processor.guiScale = 1.0;
+
+        if (processor.guiScale != savedScale)
+            processor.saveGlobalSettings();
+
+        stopTimer();
+    }
+
+    window.reset();
+}
+
+void QuorvelinAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (resizableCorner != nullptr && event.eventComponent == resizableCorner.get() && event.getNumberOfClicks() > 1)
+        startTimer (resetDelayMs);
+}
+
+void QuorvelinAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (quorvelin::palette::editorBackground); }
+
+void QuorvelinAudioProcessorEditor::resized()
+{
+    if (window == nullptr)
+        return;
+
+    const double scale = juce::jlimit (minimumScale, maximumScale, getWidth() / static_cast<double> (designWidth));
+    processor.guiScale = scale;
+    window->setTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+    window->setTopLeftPosition (0, 0);
+
+    if (!isTimerRunning())
+        startTimer (saveDelayMs);
+}
+
+void QuorvelinAudioProcessorEditor::timerCallback()
+{
+    if (getTimerInterval() == resetDelayMs)
+    {
+        processor.guiScale = 1.0;
+        setSize (designWidth, designHeight);
+        repaint();
+        if (window != nullptr)
+            window->repaint();
+    }
+
+    processor.saveGlobalSettings();
+    savedScale = processor.guiScale;
+    stopTimer();
+}
