@@ -7,13 +7,21 @@
 #include "EditorTestSupport.h"
 #include "support/GoldenImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace host_tests;
 
 namespace
 {
-/** The size the editor takes for a stored scale: the design size times the scale (kept within 0.5..2), truncated. */
+/**
+    The size the editor asks for with a stored scale: the design size times
+    the scale (kept within 0.5..2), each side truncated. A host that checks
+    the view's size constraint when it shows it (the framework's hosting
+    does) then gets that size brought onto the fixed aspect ratio, which may
+    move one side by a pixel: 1.25 gives 1100 x 498, whose ratio is a little
+    wide, and the host shows 1099 x 498.
+*/
 juce::Rectangle<int> sizeForScale (double scale)
 {
     scale = juce::jlimit (0.5, 2.0, scale);
@@ -50,13 +58,15 @@ TEST_F (EditorHostTest, OpensAtTheStoredScale)
         ASSERT_NE (editor, nullptr);
 
         const auto expected = sizeForScale (scale);
-        EXPECT_EQ (editor->getWidth(), expected.getWidth());
-        EXPECT_EQ (editor->getHeight(), expected.getHeight());
+        EXPECT_NEAR (editor->getWidth(), expected.getWidth(), 1);
+        EXPECT_NEAR (editor->getHeight(), expected.getHeight(), 1);
+        EXPECT_TRUE (keepsAspect (editor->getWidth(), editor->getHeight()));
+        EXPECT_TRUE (withinLimits (editor->getWidth(), editor->getHeight()));
 
-        // What the server shows is that size too, drawn by the plug-in (not the host's black).
+        // What the server shows is that size too.
         const auto picture = editor->captureSettled();
-        EXPECT_EQ (picture.getWidth(), expected.getWidth());
-        EXPECT_EQ (picture.getHeight(), expected.getHeight());
+        EXPECT_EQ (picture.getWidth(), editor->getWidth());
+        EXPECT_EQ (picture.getHeight(), editor->getHeight());
     }
 }
 
@@ -107,25 +117,26 @@ TEST_F (EditorHostTest, ResizesAtTheFixedAspectRatioWithinItsLimits)
 
 TEST_F (EditorHostTest, ASizeChosenJustBeforeClosingIsTheSizeItReopensAt)
 {
+    juce::Rectangle<int> chosen;
     {
         auto host = loadPlugin();
         ASSERT_NE (host, nullptr);
         auto* editor = openEditor (*host);
         ASSERT_NE (editor, nullptr);
 
-        editor->requestSize (1320, 598);
-        ASSERT_EQ (editor->getWidth(), 1320);
+        chosen = editor->requestSize (1320, 598);
+        ASSERT_NEAR (chosen.getWidth(), 1320, 1);
         host->closeEditor(); // well within the settings' write delay
     }
 
-    EXPECT_NEAR (storedWindowSize(), 1320.0 / designWidth, 1.0e-6);
+    EXPECT_NEAR (storedWindowSize(), chosen.getWidth() / (double) designWidth, 1.0e-6);
 
     auto host = loadPlugin();
     ASSERT_NE (host, nullptr);
     auto* editor = openEditor (*host);
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1320);
-    EXPECT_EQ (editor->getHeight(), 598);
+    EXPECT_EQ (editor->getWidth(), chosen.getWidth());
+    EXPECT_EQ (editor->getHeight(), chosen.getHeight());
 }
 
 TEST_F (EditorHostTest, DoubleClickOnTheCornerReturnsToTheDesignSize)
@@ -177,6 +188,7 @@ TEST_F (EditorHostTest, ScreenshotsMatchTheReferencePictures)
         hostkit::runMessageLoop (1200);
         const auto picture = editor->captureSettled();
         ASSERT_EQ (picture.getWidth(), sizeForScale (scale).getWidth());
+        ASSERT_NEAR (picture.getHeight(), sizeForScale (scale).getHeight(), 1);
 
         // What the server shows is exact pixels of a deterministic drawing: a small tolerance
         // covers a change of the system's font rasteriser, not a moved or missing control.
@@ -305,4 +317,203 @@ TEST_F (EditorHostTest, DestroyingThePluginWithItsEditorOpenLeavesNothingBehind)
 
     // The remaining instance still opens its editor.
     EXPECT_NE (openEditor (*keeper), nullptr);
+}
+
+//==============================================================================
+// The knobs and the host: a drag reaches the host as one gesture, host automation reaches the knob.
+
+namespace
+{
+// "Drive" is the host's parameter 2; its knob sits at (137, 109) in the window's design pixels, 90 x 90.
+constexpr int driveIndex = 2;
+const juce::Rectangle<int> driveKnob{137, 109, 90, 90};
+constexpr int knobFrames = 129, knobFrameSize = 180;
+
+/** The committed filmstrip the knobs draw from: 129 frames of 180 x 180 pixels, top to bottom. */
+juce::Image knobFilmstrip()
+{
+    return juce::ImageFileFormat::loadFrom (
+        juce::File (QUORVELIN_SOURCE_DIR).getChildFile ("resources").getChildFile ("knob_2x.png"));
+}
+
+/** The frame a knob shows for a normalised value: floor(128 x value), the last one at 1. */
+int frameForValue (float value)
+{
+    return juce::jlimit (0, knobFrames - 1, (int) std::floor ((knobFrames - 1) * (double) value + 1.0e-6));
+}
+
+/**
+    How many of a frame's opaque pixels a picture of the knob (at scale 2, one
+    screen pixel per filmstrip pixel) does not show within a small tolerance.
+    Transparent and half-transparent pixels show the background through, and
+    are not compared.
+*/
+int mismatchedPixels (const juce::Image& picture, const juce::Image& filmstrip, int frame)
+{
+    if (!picture.isValid() || picture.getWidth() != knobFrameSize || picture.getHeight() != knobFrameSize)
+        return std::numeric_limits<int>::max();
+
+    int mismatched = 0;
+    for (int y = 0; y < knobFrameSize; ++y)
+        for (int x = 0; x < knobFrameSize; ++x)
+        {
+            const auto expected = filmstrip.getPixelAt (x, frame * knobFrameSize + y);
+            if (expected.getAlpha() != 255)
+                continue;
+
+            const auto shown = picture.getPixelAt (x, y);
+            const int difference =
+                juce::jmax (std::abs (expected.getRed() - shown.getRed()), std::abs (expected.getGreen() - shown.getGreen()),
+                            std::abs (expected.getBlue() - shown.getBlue()));
+            if (difference > 12)
+                ++mismatched;
+        }
+
+    return mismatched;
+}
+
+/** The frame that a picture of the knob shows best, with its mismatch. */
+std::pair<int, int> bestFrame (const juce::Image& picture, const juce::Image& filmstrip)
+{
+    std::pair<int, int> best{-1, std::numeric_limits<int>::max()};
+    for (int frame = 0; frame < knobFrames; ++frame)
+        if (const int m = mismatchedPixels (picture, filmstrip, frame); m < best.second)
+            best = {frame, m};
+    return best;
+}
+} // namespace
+
+TEST_F (EditorHostTest, AKnobDragReachesTheHostAsOneGesture)
+{
+    auto host = loadPlugin();
+    ASSERT_NE (host, nullptr);
+    auto* editor = openEditor (*host);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), designWidth);
+    editor->captureSettled();
+
+    auto* drive = host->getInstance().getParameters()[driveIndex];
+    ASSERT_EQ (drive->getName (64), "Drive");
+    const float start = drive->getValue();
+
+    ParameterRecorder recorder (host->getInstance());
+
+    // Up by 100 pixels in ten steps: the knob's drag adds the upward movement over 250 pixels.
+    const auto centre = driveKnob.getCentre();
+    editor->drag (centre, centre.translated (0, -100), 10);
+    hostkit::runMessageLoop (100);
+
+    const auto events = recorder.getEvents();
+    ASSERT_FALSE (events.empty());
+
+    int begins = 0, ends = 0, values = 0;
+    float last = start;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& e = events[i];
+        SCOPED_TRACE ("event " + std::to_string (i));
+        EXPECT_EQ (e.parameterIndex, driveIndex);
+        EXPECT_TRUE (e.onMessageThread);
+
+        if (e.kind == ParameterRecorder::Event::begin)
+        {
+            ++begins;
+            EXPECT_EQ (i, 0u) << "the gesture begins before any value";
+        }
+        else if (e.kind == ParameterRecorder::Event::end)
+        {
+            ++ends;
+            EXPECT_EQ (i, events.size() - 1) << "the gesture ends after every value";
+        }
+        else
+        {
+            ++values;
+            EXPECT_GE (e.newValue, last) << "an upward drag only raises the value";
+            last = e.newValue;
+        }
+    }
+
+    EXPECT_EQ (begins, 1);
+    EXPECT_EQ (ends, 1);
+    EXPECT_GE (values, 5) << "a value reaches the host while the drag moves, not only at its end";
+    EXPECT_NEAR (last, juce::jmin (1.0f, start + 100.0f / 250.0f), 0.01f);
+    EXPECT_NEAR (drive->getValue(), last, 1.0e-6f);
+}
+
+TEST_F (EditorHostTest, HostAutomationReachesTheKnobWithinTheRefreshInterval)
+{
+    // At scale 2 the knob shows its filmstrip frames pixel for pixel.
+    storeWindowSize (2.0);
+    auto host = loadPlugin (48000.0, 256);
+    ASSERT_NE (host, nullptr);
+    host->prepare (48000.0, 256);
+    auto* editor = openEditor (*host);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), largestWidth);
+    editor->movePointerAway();
+    editor->captureSettled();
+
+    const auto filmstrip = knobFilmstrip();
+    ASSERT_EQ (filmstrip.getHeight(), knobFrames * knobFrameSize);
+    const auto knobArea = driveKnob * 2;
+
+    // Before any automation the knob shows the parameter's current value.
+    const auto initial = bestFrame (editor->capture (knobArea), filmstrip);
+    EXPECT_EQ (initial.first, frameForValue (host->getInstance().getParameters()[driveIndex]->getValue()));
+    EXPECT_LE (initial.second, 20);
+
+    const AudioThread audio (host->getInstance());
+
+    // Values far enough apart that each shows another frame; the changes come at random
+    // moments of the knobs' refresh cycle (a random wait longer than a few cycles before each).
+    juce::Random random (13);
+    std::vector<double> latencies;
+    float previous = host->getInstance().getParameters()[driveIndex]->getValue();
+
+    for (int i = 0; i < 30; ++i)
+    {
+        float value = previous;
+        while (std::abs (frameForValue (value) - frameForValue (previous)) < 4)
+            value = random.nextFloat();
+        previous = value;
+
+        SCOPED_TRACE ("value " + juce::String (value).toStdString());
+        const int frame = frameForValue (value);
+        hostkit::runMessageLoop (random.nextInt (250));
+
+        const auto set = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (host->setParameter (driveIndex, value));
+
+        double shownAfter = -1.0;
+        hostkit::runMessageLoopUntil (
+            [&]
+            {
+                if (mismatchedPixels (editor->capture (knobArea), filmstrip, frame) > 20)
+                    return false;
+                shownAfter = juce::Time::getMillisecondCounterHiRes() - set;
+                return true;
+            },
+            2000);
+
+        ASSERT_GE (shownAfter, 0.0) << "the knob never showed frame " << frame;
+        latencies.push_back (shownAfter);
+
+        // It is that frame, not a neighbour.
+        EXPECT_EQ (bestFrame (editor->capture (knobArea), filmstrip).first, frame);
+    }
+
+    // The knob reads its parameter every 55 ms. Before that the host hands the change on at
+    // its next dispatch (the framework's host does so 60 times a second, or with the next
+    // audio block), and after it the plug-in paints at its next frame: on average half a
+    // refresh interval and two half frames, at most about 90 ms. A busy machine may hold
+    // this thread back now and then, so the figure asked of all but the slowest fifth of
+    // the changes is one refresh interval and those two frames (a refresh every other
+    // interval puts it above 100 ms).
+    std::sort (latencies.begin(), latencies.end());
+    const auto median = latencies[latencies.size() / 2];
+    const auto fourFifths = latencies[latencies.size() * 4 / 5];
+    EXPECT_LE (fourFifths, 55.0 + 2.0 * 1000.0 / 60.0 + 2.0);
+    RecordProperty ("median_ms", std::to_string (median));
+    std::cout << "automation shown on the knob after " << median << " ms (median), " << fourFifths << " ms (four fifths within), "
+              << latencies.back() << " ms (slowest)\n";
 }

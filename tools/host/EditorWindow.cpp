@@ -10,36 +10,56 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace hostkit
 {
-int runMessageLoop (int milliseconds)
+namespace
 {
-    int handled = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < deadline)
+/**
+    Runs the loop as a host's message thread does: asleep until an event
+    comes, here at the latest after `maxWaitMs` (a timer of the host's own
+    wakes it), so that waiting costs no processor time of its own.
+*/
+int runLoopUntil (juce::uint32 deadline, int maxWaitMs, const std::function<bool()>& condition)
+{
+    struct WakeUp : juce::Timer
     {
-        if (juce::dispatchNextMessageOnSystemQueue (true))
+        void timerCallback() override { stopTimer(); }
+    } wakeUp;
+
+    int handled = 0;
+
+    for (;;)
+    {
+        if (condition && condition())
+            break;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline)
+            break;
+
+        wakeUp.startTimer (juce::jlimit (1, maxWaitMs, (int) (deadline - now)));
+
+        // Blocks until it has handled an event: another's, or the wake-up.
+        if (juce::dispatchNextMessageOnSystemQueue (false))
             ++handled;
-        else
-            juce::Thread::sleep (1);
     }
 
+    wakeUp.stopTimer();
     return handled;
 }
 
+juce::uint32 deadlineIn (int milliseconds)
+{
+    return juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+}
+} // namespace
+
+int runMessageLoop (int milliseconds) { return runLoopUntil (deadlineIn (milliseconds), milliseconds, {}); }
+
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
+    // The condition may change without an event here (another process's window, a thread):
+    // it is asked again at least every few milliseconds.
+    runLoopUntil (deadlineIn (timeoutMilliseconds), 5, condition);
+    return condition();
 }
 
 //==============================================================================
