@@ -35,7 +35,9 @@ int runLoopUntil (juce::uint32 deadline, int maxWaitMs, const std::function<bool
         if (now >= deadline)
             break;
 
-        wakeUp.startTimer (juce::jlimit (1, maxWaitMs, (int) (deadline - now)));
+        // Started again only once it has fired: starting a timer costs more than most events.
+        if (!wakeUp.isTimerRunning())
+            wakeUp.startTimer (juce::jlimit (1, maxWaitMs, (int) (deadline - now)));
 
         // Blocks until it has handled an event: another's, or the wake-up.
         if (juce::dispatchNextMessageOnSystemQueue (false))
