@@ -39,8 +39,8 @@ QuorvelinPluginWindow::QuorvelinPluginWindow (QuorvelinAudioProcessor& processor
 
     startTimer (refreshTimer, processor.guiRefreshIntervalMs);
 
-    for (juce::Component* child :
-         {static_cast<juce::Component*> (&notificationWindow), static_cast<juce::Component*> (&loadingOverlay)})
+    juce::Component* const covers[] = {&aboutBox, &notificationWindow, &loadingOverlay};
+    for (auto* child : covers)
     {
         addChildComponent (child);
         child->setBounds (getLocalBounds());

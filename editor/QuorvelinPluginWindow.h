@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editor/AboutWindow.h"
 #include "editor/NotificationWindow.h"
 #include "editor/QuorvelinWindowDialogs.h"
+#include "gui/ComboboxSubmenu.h"
 #include "gui/KorvexButton.h"
 #include "gui/KorvexKnob.h"
 #include "gui/KorvexTopBox.h"
@@ -169,6 +171,8 @@ public:
     korvex::KorvexButton& getTopButton (int layoutIndex) noexcept;
     korvex::KorvexButton& getLinksButton() noexcept { return linksButton; }
     korvex::KorvexTopNotificationAmount& getBadge() noexcept { return badge; }
+    korvex::ComboboxSubmenu& getPresetBox() noexcept { return presetBox; }
+    AboutWindow& getAboutBox() noexcept { return aboutBox; }
     korvex::NotificationWindow& getNotificationWindow() noexcept { return notificationWindow; }
     korvex::LoadingOverlay& getLoadingOverlay() noexcept { return loadingOverlay; }
     juce::ImageComponent& getBackground() noexcept { return background; }
@@ -204,6 +208,7 @@ private:
 
     //==============================================================================
     korvex::LoadingOverlay loadingOverlay;
+    AboutWindow aboutBox;
     korvex::NotificationWindow notificationWindow{300};
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
@@ -214,6 +219,7 @@ private:
     korvex::KorvexTopBox presetFrame;
     korvex::KorvexTopBox rightFrame;
     korvex::KorvexTopNotificationAmount badge;
+    korvex::ComboboxSubmenu presetBox;
     korvex::KorvexButton linksButton, prevButton, nextButton, saveButton, deleteButton, randomButton, bellButton, optionsButton,
         bypassButton;
     juce::Array<korvex::KorvexKnob*> knobs;

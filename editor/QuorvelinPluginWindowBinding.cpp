@@ -82,7 +82,19 @@ void QuorvelinPluginWindow::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 // Presets chosen in the preset box are loaded, then every control follows.
 
-void QuorvelinPluginWindow::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void QuorvelinPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &presetBox)
+        return;
+
+    processor.loadPreset (presetBox.getCurrentPresetPath());
+
+    for (auto* knob : knobs)
+        knob->updateFromParameter();
+
+    for (auto* button : switches)
+        button->updateFromParameter();
+}
 
 //==============================================================================
 // Timers: the refresh and the delayed application of the locked list.

@@ -163,4 +163,4 @@ void QuorvelinPluginWindow::setWindowScale (double scale)
 
 void QuorvelinPluginWindow::openManual() { korvex::DesktopServices::openUrl (juce::URL (WebAddresses::manual)); }
 
-void QuorvelinPluginWindow::showAbout() {}
+void QuorvelinPluginWindow::showAbout() { aboutBox.show (1); }

@@ -61,9 +61,16 @@ void QuorvelinPluginWindow::initTopBar()
     layoutBox (presetFrame, layout::presetBox);
 
     setupTopButton (prevButton, layout::prevButton, 1, "Prev Preset");
-    prevButton.onClick = [] {};
+    prevButton.onClick = [this] { presetBox.previousPreset(); };
     setupTopButton (nextButton, layout::nextButton, 3, "Next Preset");
-    nextButton.onClick = [] {};
+    nextButton.onClick = [this] { presetBox.nextPreset(); };
+
+    addAndMakeVisible (presetBox);
+    presetBox.setBounds (layout::presetNameBounds().toNearestInt());
+    presetBox.addChangeListener (this);
+    presetBox.setPresetName (processor.getCurrentPresetName(), false, false);
+    presetBox.setTitle ("Preset Box");
+    presetBox.setMenuLookAndFeel (processor.lookAndFeel.get());
 
     setupTopButton (saveButton, layout::saveButton, 5, "Save Preset");
     saveButton.onClick = [this] { savePresetWithDialog(); };
@@ -191,7 +198,7 @@ bool QuorvelinPluginWindow::isInitPreset (const juce::String& path) const
 
 void QuorvelinPluginWindow::savePresetWithDialog()
 {
-    const juce::String current;
+    const auto current = presetBox.getCurrentPresetPath();
     const auto currentFile = juce::File::isAbsolutePath (current) ? juce::File (current) : juce::File();
 
     auto folder = settings.getPresetsFolder().getChildFile (userPresetsSubFolder);
@@ -232,6 +239,7 @@ void QuorvelinPluginWindow::presetSaveChosen (const juce::File& chosen)
             return;
         }
 
+        safe->presetBox.setPresetName (target.getFullPathName(), false, true);
         safe->processor.setCurrentPresetName (target.getFullPathName());
     };
 
@@ -253,7 +261,7 @@ void QuorvelinPluginWindow::presetSaveChosen (const juce::File& chosen)
 
 void QuorvelinPluginWindow::deleteCurrentPreset()
 {
-    const juce::String path;
+    const auto path = presetBox.getCurrentPresetPath();
 
     if (isInitPreset (path))
     {
@@ -272,6 +280,8 @@ void QuorvelinPluginWindow::deleteCurrentPreset()
 
                               if (file.existsAsFile())
                                   file.deleteFile();
+
+                              safe->presetBox.rebuildMenu (true);
                           });
 }
 

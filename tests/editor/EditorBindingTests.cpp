@@ -3,6 +3,7 @@
 // MODE I / MODE II act as one choice on "Mode".
 
 #include "editor/PanelLayout.h"
+#include "gui/KorvexKnobBubbles.h"
 #include "support/RealtimeGuard.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/MessageLoop.h"
@@ -268,4 +269,19 @@ TEST_F (EditorBindingTest, RefreshNeverWaitsForTheAudioThread)
     audio.join();
     EXPECT_NEAR (window().getKnob (8).getValue(), 0.61, 1e-6);
     EXPECT_TRUE (window().getPanelSwitch (layout::modeTwoSwitch).getToggleState());
+}
+
+TEST_F (EditorBindingTest, PressOnThePanelClosesAnOpenValueEditor)
+{
+    auto& knob = window().getKnob (6);
+    knob.showEditValue();
+    auto* bubble = knob.findEditValueBubble();
+    ASSERT_NE (bubble, nullptr);
+    ASSERT_TRUE (bubble->isVisible());
+
+    MouseDriver panel (window());
+    panel.press ({450.0f, 380.0f}); // between the plates, on no control
+    panel.release ({450.0f, 380.0f});
+    EXPECT_TRUE (bubble->isTimerRunning());
+    EXPECT_TRUE (gui_testing::pumpMessagesUntil ([bubble] { return !bubble->isVisible(); }, 3000));
 }

@@ -13,6 +13,12 @@ namespace lnf_testing
 /** A neutral backdrop for the reference pictures, so light and dark drawing both show. */
 inline const juce::Colour backdrop (0xff5f656c);
 
+/** A component filled with the backdrop, to hold the controls of a reference picture. */
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (backdrop); }
+};
+
 /**
     Draws into a fresh image of w x h logical pixels at the given scale. The image starts fully
     transparent unless a backdrop colour is given, so measured alphas are the drawing's own.

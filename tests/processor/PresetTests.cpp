@@ -10,33 +10,6 @@ using namespace state_testing;
 
 namespace
 {
-/**
-    File permissions mean nothing to root: while this object lives, the
-    process acts as an ordinary user, so read-only folders and unreadable
-    files behave as they do for a user. Without root it changes nothing.
-*/
-class ScopedOrdinaryUser
-{
-public:
-    ScopedOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            switched = ::seteuid (65534) == 0;
-    }
-
-    ~ScopedOrdinaryUser()
-    {
-        if (switched)
-            (void) ::seteuid (0);
-    }
-
-    ScopedOrdinaryUser (const ScopedOrdinaryUser&) = delete;
-    ScopedOrdinaryUser& operator= (const ScopedOrdinaryUser&) = delete;
-
-private:
-    bool switched = false;
-};
-
 const std::vector<float> presetValues{1.0f, 0.2f, 0.9f, 0.4f, 0.3f, 1.0f, 0.6f, 0.35f, 0.65f, 0.25f, 1.0f, 0.75f, 1.0f, 1.0f};
 const std::vector<float> otherValues{0.0f, 0.7f, 0.1f, 0.8f, 0.9f, 0.0f, 0.2f, 0.55f, 0.45f, 0.6f, 0.0f, 0.15f, 0.0f, 0.0f};
 
@@ -203,7 +176,7 @@ TEST_F (PresetTest, BadFilesApplyNothingButStillNameTheCurrentPreset)
     };
     folder.getChildFile ("a folder.zbp").createDirectory();
 
-    const ScopedOrdinaryUser ordinaryUser;
+    const testing_support::ScopedOrdinaryUser ordinaryUser;
     setValues (*processor, presetValues);
     processor->monoSum = true;
 
@@ -244,7 +217,7 @@ TEST_F (PresetTest, SavingToReadOnlyFolderReportsFailureAndChangesNothing)
     processor->setCurrentPresetName ("current");
 
     {
-        const ScopedOrdinaryUser ordinaryUser;
+        const testing_support::ScopedOrdinaryUser ordinaryUser;
 
         EXPECT_NE (processor->savePreset (folder.getChildFile ("New.zbp")), "");
         EXPECT_FALSE (folder.getChildFile ("New.zbp").exists());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -17,7 +18,9 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     // Tests may make folders unwritable; give permissions back before deleting.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    // Links are not followed: a test may leave a link loop behind.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
         if (!entry.getFile().isSymbolicLink())
             entry.getFile().setReadOnly (false, false);
 
@@ -42,6 +45,18 @@ ScopedDataHome::~ScopedDataHome()
         ::setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("XDG_DATA_HOME");
+}
+
+ScopedOrdinaryUser::ScopedOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        switched = ::seteuid (65534) == 0;
+}
+
+ScopedOrdinaryUser::~ScopedOrdinaryUser()
+{
+    if (switched)
+        (void) ::seteuid (0);
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const juce::String& value) : name (variableName)

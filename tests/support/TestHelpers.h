@@ -32,6 +32,25 @@ private:
     bool hadPrevious = false;
 };
 
+/**
+    File permissions mean nothing to root: while this object lives, the
+    process acts as an ordinary user (uid 65534), so read-only folders and
+    unreadable files behave as they do for a user. Without root it changes
+    nothing.
+*/
+class ScopedOrdinaryUser
+{
+public:
+    ScopedOrdinaryUser();
+    ~ScopedOrdinaryUser();
+
+    ScopedOrdinaryUser (const ScopedOrdinaryUser&) = delete;
+    ScopedOrdinaryUser& operator= (const ScopedOrdinaryUser&) = delete;
+
+private:
+    bool switched = false;
+};
+
 /** Sets an environment variable for the lifetime of the object, then restores it. */
 class ScopedEnvironmentVariable
 {

@@ -1,0 +1,480 @@
+// The window's layout and its top bar: every control on its drawn place, the
+// labels, the rebuild, the links menu, the bell with its badge, and the preset
+// controls (previous, next, choice, save and delete through answered dialogs).
+
+#include "editor/PanelLayout.h"
+#include "editor/PluginNotifications.h"
+#include "editor/WebAddresses.h"
+#include "gui/DesktopServices.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/gui/MessageLoop.h"
+#include "tests/processor/StateTestSupport.h"
+
+#include <set>
+
+using namespace editor_testing;
+
+namespace layout = quorvelin::layout;
+
+namespace
+{
+class EditorTopBarTest : public EditorTest
+{
+protected:
+    /** A left press and release, dispatched to the component as the framework would. */
+    void click (juce::Component& target)
+    {
+        held.mods = juce::ModifierKeys (gui_testing::leftButton);
+        if (auto* button = dynamic_cast<korvex::KorvexButton*> (&target))
+            button->setModifierSource (held.source());
+
+        gui_testing::MouseDriver mouse (target);
+        mouse.press ({5.0f, 5.0f});
+        held.mods = {};
+        mouse.release ({5.0f, 5.0f});
+    }
+
+    /** A preset file whose Drive and Mix are given (everything else as the processor has it). */
+    juce::File writePreset (const juce::String& relativePath, float drive, float mix)
+    {
+        const auto file = presetsFolder().getChildFile (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        auto element = processor->createStateXml();
+        element->setAttribute ("Drive", drive);
+        element->setAttribute ("Mix", mix);
+        EXPECT_TRUE (element->writeTo (file));
+        return file;
+    }
+
+    /** Lets the preset box's change message reach the window. */
+    static void letMessagesArrive() { gui_testing::pumpMessagesFor (60); }
+
+    void writeNews (const juce::String& version, const juce::String& type)
+    {
+        const auto file = processor->globalSettings.getNotificationsFile();
+        ASSERT_TRUE (file.replaceWithText ("<ZembrolithNews version=\"" + version + "\" type=\"" + type + "\"/>"));
+        processor->notifications.parseNotificationsFile();
+    }
+
+    void setNotificationsSwitch (bool on)
+    {
+        GlobalSettings maker;
+        maker.loadMakerSettings (true);
+        maker.setMakerInt ("ZB-pn1", on ? 1 : 0, true);
+    }
+
+    const korvex::NotificationList::NotificationEntry& entry (int index)
+    {
+        return *window().getNotificationWindow().getList().entries[index];
+    }
+
+    gui_testing::HeldModifiers held;
+};
+} // namespace
+
+TEST_F (EditorTopBarTest, EveryControlSitsOnItsDrawnPlace)
+{
+    // Bounds follow from the pictures (half their pixel size) and must match the
+    // places the background was drawn around.
+    for (size_t i = 0; i < layout::knobs.size(); ++i)
+    {
+        const auto& k = layout::knobs[i];
+        auto& knob = window().getKnob (static_cast<int> (i));
+        EXPECT_EQ (knob.getBounds(), juce::Rectangle<float> (k.x, k.y, layout::knobSize, layout::knobSize).toNearestInt())
+            << k.caption;
+        EXPECT_EQ (knob.getLockIcon().getBounds(),
+                   juce::Rectangle<int> (static_cast<int> (k.x) + 2, static_cast<int> (k.y) + 2, 13, 13));
+        EXPECT_EQ (knob.getParameterName(), k.parameter);
+    }
+
+    for (size_t i = 0; i < layout::switches.size(); ++i)
+    {
+        const auto& s = layout::switches[i];
+        EXPECT_EQ (window().getPanelSwitch (static_cast<int> (i)).getBounds(),
+                   juce::Rectangle<float> (s.x, s.y, layout::switchSize, layout::switchSize).toNearestInt())
+            << s.caption;
+    }
+
+    const char* titles[] = {"Prev Preset", "Next Preset",   "Save Preset", "Delete Preset",
+                            "Randomizer",  "Notifications", "Options",     "Bypass"};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (window().getTopButton (i).getBounds(), layout::topButtonBounds (i).toNearestInt()) << titles[i];
+        EXPECT_EQ (window().getTopButton (i).getTitle(), titles[i]);
+        EXPECT_TRUE (window().getTopButton (i).isShowing() || window().getTopButton (i).isVisible());
+    }
+
+    EXPECT_EQ (window().getPresetBox().getBounds(), juce::Rectangle<int> (305, 14, 202, 25));
+    EXPECT_EQ (window().getPresetBox().getRight() + 1, window().getTopButton (layout::saveButton).getX());
+    EXPECT_EQ (window().getTopButton (layout::deleteButton).getX(), 540);
+    EXPECT_EQ (window().getTopButton (layout::randomButton).getX(), 572);
+    EXPECT_EQ (window().getBadge().getBounds(), juce::Rectangle<int> (789, 14, 11, 16));
+    EXPECT_EQ (window().getLinksButton().getBounds(), juce::Rectangle<int> (16, 26, 140, 46));
+    EXPECT_EQ (window().getProductNameLabel().getText(), "QUORVELIN");
+    EXPECT_EQ (window().getProductNameLabel().getName(), "pluginName");
+    EXPECT_EQ (window().getBackground().getBounds(), juce::Rectangle<int> (0, 0, 880, 399));
+    EXPECT_EQ (window().getNotificationWindow().getBounds(), window().getLocalBounds());
+    EXPECT_EQ (window().getAboutBox().getBounds(), window().getLocalBounds());
+    EXPECT_FALSE (window().getNotificationWindow().isVisible());
+    EXPECT_FALSE (window().getAboutBox().isVisible());
+    EXPECT_FALSE (window().getLoadingOverlay().isVisible());
+}
+
+TEST_F (EditorTopBarTest, CaptionsSitUnderTheirControls)
+{
+    EXPECT_EQ (window().getSectionTitles().size(), 4);
+    EXPECT_EQ (window().getCaptions().size(), 14);
+    EXPECT_EQ (window().getEndCaptions().size(), 2);
+
+    // Every caption: 17 below its control, 20 wider, centred on it, 12 high.
+    std::map<juce::String, juce::Rectangle<int>> controls;
+    for (size_t i = 0; i < layout::knobs.size(); ++i)
+        controls[layout::knobs[i].caption] = window().getKnob (static_cast<int> (i)).getBounds();
+    for (size_t i = 0; i < layout::switches.size(); ++i)
+        controls[layout::switches[i].caption] = window().getPanelSwitch (static_cast<int> (i)).getBounds();
+
+    for (auto* caption : window().getCaptions())
+    {
+        const auto control = controls.at (caption->getText());
+        EXPECT_EQ (caption->getBounds(),
+                   juce::Rectangle<int> (control.getX() - 10, control.getBottom() + 17, control.getWidth() + 20, 12))
+            << caption->getText();
+        EXPECT_EQ (caption->findColour (juce::Label::textColourId), juce::Colour (0xff989ea3));
+    }
+
+    const auto source = window().getKnob (layout::noiseSourceKnob).getBounds();
+    EXPECT_EQ (window().getEndCaptions()[0]->getText(), "BUTTON");
+    EXPECT_EQ (window().getEndCaptions()[1]->getText(), "BURST");
+    for (auto* end : window().getEndCaptions())
+        EXPECT_EQ (end->getBounds().getIntersection (source).getHeight(), 3) << end->getText();
+
+    juce::StringArray titles;
+    for (auto* title : window().getSectionTitles())
+        titles.add (title->getText());
+    EXPECT_EQ (titles, juce::StringArray ({"MAIN", "FEEDBACK", "NOISE", "MASTER"}));
+}
+
+TEST_F (EditorTopBarTest, RebuildKeepsOneOfEverything)
+{
+    const int children = window().getNumChildComponents();
+
+    for (int rebuild = 0; rebuild < 3; ++rebuild)
+    {
+        window().initTopBar();
+        window().initControls();
+
+        EXPECT_EQ (window().getNumChildComponents(), children);
+        EXPECT_EQ (window().getKnobs().size(), 9);
+        ASSERT_EQ (window().getSwitches().size(), 6);
+        EXPECT_EQ (window().getSwitches()[0], &window().getTopButton (layout::bypassButton));
+
+        std::set<const void*> distinct (window().getSwitches().begin(), window().getSwitches().end());
+        EXPECT_EQ (distinct.size(), 6u);
+        distinct = std::set<const void*> (window().getKnobs().begin(), window().getKnobs().end());
+        EXPECT_EQ (distinct.size(), 9u);
+
+        EXPECT_EQ (window().getCaptions().size() + window().getSectionTitles().size() + window().getEndCaptions().size(), 20);
+        EXPECT_EQ (gui_testing::describeMenu (window().getLinksMenu()).size(), 7);
+        EXPECT_NE (window().getLogo(), nullptr);
+    }
+}
+
+TEST_F (EditorTopBarTest, BypassSwitchStandsOutsideLocksAndTheRandomizer)
+{
+    auto& bypass = window().getTopButton (layout::bypassButton);
+    EXPECT_EQ (bypass.getParameter(), processor->bypassParameter);
+    EXPECT_FALSE (bypass.isLockEnabled());
+    EXPECT_TRUE (bypass.isLocked());
+    EXPECT_FALSE (bypass.getLockIcon().isVisible());
+}
+
+TEST_F (EditorTopBarTest, LinksMenuOpensTheMakersAddresses)
+{
+    EXPECT_EQ (gui_testing::describeMenu (window().getLinksMenu()),
+               juce::StringArray ({WebAddresses::homeText, "-", "Join our Discord server", "Follow us on Instagram",
+                                   "Follow us on Bluesky", "Follow us on Facebook", "Watch us on Youtube"}));
+
+    korvex::DesktopServices::ScopedOverride desktop;
+    for (juce::PopupMenu::MenuItemIterator it (window().getLinksMenu()); it.next();)
+    {
+        if (it.getItem().isSeparator)
+            continue;
+        EXPECT_NE (it.getItem().image, nullptr) << it.getItem().text;
+        it.getItem().action();
+    }
+
+    std::vector<juce::String> opened;
+    for (const auto& url : desktop.openedUrls)
+        opened.push_back (url.toString (false));
+
+    EXPECT_EQ (opened, (std::vector<juce::String>{WebAddresses::home, WebAddresses::discord, WebAddresses::instagram,
+                                                  WebAddresses::bluesky, WebAddresses::facebook, WebAddresses::youtube}));
+    for (const auto& address : opened)
+        EXPECT_TRUE (address.contains ("zembrolith.invalid"));
+}
+
+TEST_F (EditorTopBarTest, ClicksOnTheLinksAreaAndOptionsShowTheirMenus)
+{
+    gui_testing::ensureWindowAtoms();
+
+    for (auto* button : {&window().getLinksButton(), &window().getTopButton (layout::moreButton)})
+    {
+        click (*button);
+        EXPECT_TRUE (
+            gui_testing::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
+            << button->getTitle();
+        EXPECT_TRUE (gui_testing::closeOpenMenus()) << button->getTitle();
+    }
+}
+
+//==============================================================================
+// The bell and its badge
+
+TEST_F (EditorTopBarTest, BellWithoutNewsShowsOnePlaceholderEntry)
+{
+    click (window().getTopButton (layout::bellButton));
+
+    auto& notifications = window().getNotificationWindow();
+    EXPECT_TRUE (notifications.isVisible());
+    ASSERT_EQ (notifications.getList().entries.size(), 1);
+    EXPECT_EQ (entry (0).link, "#");
+    EXPECT_FALSE (entry (0).hasLink());
+    EXPECT_TRUE (entry (0).content.getText().startsWith (QuorvelinPluginWindow::Texts::noNotificationsTitle));
+    EXPECT_EQ (window().getBadge().count, 0);
+
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    EXPECT_TRUE (window().getTopButton (layout::bellButton).getToggleState()) << "the bell shows the list is open";
+}
+
+TEST_F (EditorTopBarTest, BellShowsTheNewsAndClearsTheBadge)
+{
+    closeEditor();
+    writeNews ("1.6.0", "update");
+    ASSERT_EQ (processor->notifications.hasUnread(), 1);
+    openEditor();
+    EXPECT_EQ (window().getBadge().count, 1);
+
+    click (window().getTopButton (layout::bellButton));
+
+    ASSERT_EQ (window().getNotificationWindow().getList().entries.size(), 1);
+    EXPECT_TRUE (entry (0).content.getText().startsWith ("New Version Available: v.1.6.0"));
+    EXPECT_EQ (entry (0).link, WebAddresses::account);
+    EXPECT_EQ (window().getBadge().count, 0);
+    EXPECT_EQ (processor->notifications.hasUnread(), 0);
+
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    EXPECT_EQ (window().getBadge().count, 0);
+}
+
+TEST_F (EditorTopBarTest, NewsArrivingWhileTheWindowIsOpenRaiseTheBadge)
+{
+    EXPECT_EQ (window().getBadge().count, 0);
+    writeNews ("2.0", "update");
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    EXPECT_EQ (window().getBadge().count, 1);
+}
+
+TEST_F (EditorTopBarTest, BellWithNotificationsOffShowsSoAndKeepsTheBadge)
+{
+    writeNews ("1.6.0", "update");
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    setNotificationsSwitch (false);
+
+    click (window().getTopButton (layout::bellButton));
+
+    ASSERT_EQ (window().getNotificationWindow().getList().entries.size(), 1);
+    EXPECT_TRUE (entry (0).content.getText().startsWith (QuorvelinPluginWindow::Texts::notificationsOffTitle));
+    EXPECT_EQ (entry (0).link, "#");
+    EXPECT_EQ (window().getBadge().count, 1);
+    EXPECT_EQ (processor->notifications.hasUnread(), 1);
+}
+
+//==============================================================================
+// Presets
+
+TEST_F (EditorTopBarTest, NextPreviousAndChoiceLoadThePresetAndTheControlsFollow)
+{
+    writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    writePreset ("Beta.zbp", 0.7f, 0.8f);
+    window().getPresetBox().rebuildMenu (false);
+    window().stopTimer (QuorvelinPluginWindow::refreshTimer); // the controls must follow the load itself
+
+    click (window().getTopButton (layout::nextButton));
+    letMessagesArrive();
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Beta") << "from Init (id 1) the next preset is id 2";
+    EXPECT_NEAR (parameter ("Drive").getValue(), 0.7f, 1e-6);
+    EXPECT_NEAR (window().getKnob (1).getValue(), 0.7, 1e-6) << "the controls follow at once";
+    EXPECT_NEAR (window().getKnob (8).getValue(), 0.8, 1e-6);
+    EXPECT_EQ (processor->getCurrentPresetName(), presetsFolder().getChildFile ("Beta.zbp").getFullPathName());
+
+    click (window().getTopButton (layout::nextButton)); // wraps to the first
+    letMessagesArrive();
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Alpha");
+    EXPECT_NEAR (parameter ("Drive").getValue(), 0.2f, 1e-6);
+
+    click (window().getTopButton (layout::prevButton)); // wraps to the last
+    letMessagesArrive();
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Beta");
+    EXPECT_NEAR (parameter ("Mix").getValue(), 0.8f, 1e-6);
+
+    korvex::ComboboxSubmenu::menuCallback (1, &window().getPresetBox()); // chosen in the menu
+    letMessagesArrive();
+    EXPECT_NEAR (parameter ("Drive").getValue(), 0.2f, 1e-6);
+    EXPECT_NEAR (window().getKnob (1).getValue(), 0.2, 1e-6);
+}
+
+TEST_F (EditorTopBarTest, SaveWritesAFileThatLoadsAgain)
+{
+    parameter ("Drive").setValueNotifyingHost (0.42f);
+    parameter ("Noise Trigger").setValueNotifyingHost (1.0f);
+    click (window().getTopButton (layout::saveButton));
+
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+    const auto& request = dialogs->saves[0];
+    EXPECT_EQ (request.title, QuorvelinPluginWindow::Texts::saveTitle);
+    EXPECT_EQ (request.patterns, "*.zbp");
+    EXPECT_EQ (request.startFile, presetsFolder().getChildFile ("User")) << "Init is no file: the user's folder";
+    EXPECT_TRUE (request.startFile.isDirectory());
+
+    const auto chosen = presetsFolder().getChildFile ("User/Crackle.zbp");
+    request.answer (chosen);
+
+    ASSERT_TRUE (chosen.existsAsFile());
+    EXPECT_TRUE (dialogs->messages.empty());
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Crackle");
+    EXPECT_EQ (window().getPresetBox().getCurrentPresetPath(), chosen.getFullPathName());
+    EXPECT_EQ (processor->getCurrentPresetName(), chosen.getFullPathName());
+
+    // Another instance loads the same values from it.
+    const auto other = std::make_unique<QuorvelinAudioProcessor>();
+    other->loadPreset (chosen.getFullPathName());
+    EXPECT_EQ (state_testing::valuesOf (*other), state_testing::valuesOf (*processor));
+
+    // Saving again starts at the user's own preset.
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->saves.size(), 2u);
+    EXPECT_EQ (dialogs->saves[1].startFile, chosen);
+}
+
+TEST_F (EditorTopBarTest, CancelledSaveChangesNothing)
+{
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+    dialogs->saves[0].answer (juce::File());
+
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Init");
+    EXPECT_EQ (processor->getCurrentPresetName(), "Init");
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, true, "*").size(), 0);
+}
+
+TEST_F (EditorTopBarTest, FailedSaveShowsTheErrorAndKeepsThePreset)
+{
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+
+    // A file stands where the preset's folder should be.
+    const auto notAFolder = presetsFolder().getChildFile ("Notes.txt");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+    dialogs->saves[0].answer (notAFolder.getChildFile ("Blocked.zbp"));
+
+    ASSERT_EQ (dialogs->messages.size(), 1u);
+    EXPECT_EQ (dialogs->messages[0].title, QuorvelinPluginWindow::Texts::saveErrorTitle);
+    EXPECT_EQ (dialogs->messages[0].text, "Saving the preset failed.");
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Init");
+    EXPECT_EQ (processor->getCurrentPresetName(), "Init");
+}
+
+TEST_F (EditorTopBarTest, NameTypedWithoutExtensionGetsItAndNeverReplacesUnasked)
+{
+    click (window().getTopButton (layout::saveButton));
+    dialogs->saves[0].answer (presetsFolder().getChildFile ("Warm"));
+    EXPECT_TRUE (presetsFolder().getChildFile ("Warm.zbp").existsAsFile());
+    EXPECT_FALSE (presetsFolder().getChildFile ("Warm").exists());
+    EXPECT_TRUE (dialogs->questions.empty());
+
+    // "Warm" again: the dialog saw no file of that name, so the save asks first.
+    const auto before = presetsFolder().getChildFile ("Warm.zbp").loadFileAsString();
+    parameter ("Drive").setValueNotifyingHost (0.91f);
+    click (window().getTopButton (layout::saveButton));
+    dialogs->saves[1].answer (presetsFolder().getChildFile ("Warm"));
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+
+    dialogs->questions[0].answer (false);
+    EXPECT_EQ (presetsFolder().getChildFile ("Warm.zbp").loadFileAsString(), before);
+
+    click (window().getTopButton (layout::saveButton));
+    dialogs->saves[2].answer (presetsFolder().getChildFile ("Warm"));
+    ASSERT_EQ (dialogs->questions.size(), 2u);
+    dialogs->questions[1].answer (true);
+    EXPECT_NE (presetsFolder().getChildFile ("Warm.zbp").loadFileAsString(), before);
+}
+
+TEST_F (EditorTopBarTest, DeleteAsksFirstAndACancelChangesNothing)
+{
+    const auto alpha = writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    writePreset ("Beta.zbp", 0.7f, 0.8f);
+    window().getPresetBox().setPresetName (alpha.getFullPathName(), false, true);
+
+    click (window().getTopButton (layout::deleteButton));
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+    EXPECT_EQ (dialogs->questions[0].title, QuorvelinPluginWindow::Texts::deleteTitle);
+    EXPECT_EQ (dialogs->questions[0].text, juce::String (QuorvelinPluginWindow::Texts::deleteQuestion) + "Alpha?");
+
+    dialogs->questions[0].answer (false);
+    EXPECT_TRUE (alpha.existsAsFile());
+    EXPECT_EQ (window().getPresetBox().getCurrentPresetPath(), alpha.getFullPathName());
+
+    click (window().getTopButton (layout::deleteButton));
+    ASSERT_EQ (dialogs->questions.size(), 2u);
+    dialogs->questions[1].answer (true);
+    EXPECT_FALSE (alpha.exists());
+    EXPECT_TRUE (window().getPresetBox().getCurrentPresetPath().isEmpty()) << "the menu is rebuilt a second later";
+
+    EXPECT_TRUE (gui_testing::pumpUntil ([this] { return window().getPresetBox().getPaths().size() == 1; }, 3000));
+    EXPECT_EQ (window().getPresetBox().getPaths()[0], presetsFolder().getChildFile ("Beta.zbp").getFullPathName());
+}
+
+TEST_F (EditorTopBarTest, InitPresetIsNeverDeleted)
+{
+    // Fresh: the box shows Init, which holds the defaults.
+    click (window().getTopButton (layout::deleteButton));
+    EXPECT_TRUE (dialogs->questions.empty());
+    ASSERT_EQ (dialogs->messages.size(), 1u);
+    EXPECT_EQ (dialogs->messages[0].text, QuorvelinPluginWindow::Texts::initCannotBeDeleted);
+
+    // The Init file chosen in the menu.
+    const auto init = writePreset ("Init.zbp", 0.5f, 0.5f);
+    writePreset ("Sub/Init.zbp", 0.5f, 0.5f); // a preset of that name elsewhere is an ordinary one
+    window().getPresetBox().setPresetName (init.getFullPathName(), false, true);
+    click (window().getTopButton (layout::deleteButton));
+    EXPECT_TRUE (dialogs->questions.empty());
+    EXPECT_EQ (dialogs->messages.size(), 2u);
+    EXPECT_TRUE (init.existsAsFile());
+
+    window().getPresetBox().setPresetName (presetsFolder().getChildFile ("Sub/Init.zbp").getFullPathName(), false, true);
+    click (window().getTopButton (layout::deleteButton));
+    EXPECT_EQ (dialogs->questions.size(), 1u);
+}
+
+TEST_F (EditorTopBarTest, AnswerArrivingAfterTheEditorClosedDoesNothing)
+{
+    const auto alpha = writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    window().getPresetBox().setPresetName (alpha.getFullPathName(), false, true);
+    click (window().getTopButton (layout::deleteButton));
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+
+    closeEditor();
+    dialogs->questions[0].answer (true);
+    dialogs->saves[0].answer (presetsFolder().getChildFile ("Late.zbp"));
+
+    EXPECT_TRUE (alpha.existsAsFile());
+    EXPECT_FALSE (presetsFolder().getChildFile ("Late.zbp").exists());
+}
+
+TEST_F (EditorTopBarTest, AboutItemShowsTheAboutBox)
+{
+    window().showAbout();
+    EXPECT_TRUE (gui_testing::pumpUntil ([this] { return window().getAboutBox().isVisible(); }, 2000));
+}
