@@ -190,10 +190,10 @@ TEST_F (EditorHostTest, ScreenshotsMatchTheReferencePictures)
         ASSERT_EQ (picture.getWidth(), sizeForScale (scale).getWidth());
         ASSERT_NEAR (picture.getHeight(), sizeForScale (scale).getHeight(), 1);
 
-        // What the server shows is exact pixels of a deterministic drawing: a small tolerance
-        // covers a change of the system's font rasteriser, not a moved or missing control.
-        const auto result =
-            testing_support::compareWithGolden (picture, name, 6, picture.getWidth() * picture.getHeight() / 2000);
+        // What the server shows is the exact pixels of a deterministic drawing: a small
+        // tolerance per pixel covers a change of the system's font rasteriser, and no pixel
+        // may be further off (a missing word of text is a few dozen pixels).
+        const auto result = testing_support::compareWithGolden (picture, name, 6, 0);
         EXPECT_TRUE (result.passed) << result.message;
     }
 }

@@ -121,7 +121,7 @@ TEST (HostProgram, ScreenshotWritesWhatTheEditorShows)
             for (int x = 0; x < c.width; ++x)
                 if (picture.getPixelAt (x, y).getARGB() != expected.getPixelAt (x, y).getARGB())
                     ++differing;
-        EXPECT_LE (differing, c.width * c.height / 2000);
+        EXPECT_EQ (differing, 0);
     }
 
     // Errors are reported, not crashed on.

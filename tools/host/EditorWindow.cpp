@@ -133,16 +133,10 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
 
     const auto handle = (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
 
-    // Viewable, and the plug-in's own window mapped inside ours.
-    const bool showing = runMessageLoopUntil (
-        [handle]
-        {
-            if (!x11::isViewable (handle))
-                return false;
-            int x = 0, y = 0;
-            return x11::screenPosition (handle, x, y);
-        },
-        10000);
+    // Viewable, and the plug-in's own window mapped inside ours (in the framework's
+    // embedding window, so two windows below ours).
+    const bool showing =
+        runMessageLoopUntil ([handle] { return x11::isViewable (handle) && x11::viewableDescendants (handle) >= 2; }, 10000);
 
     if (!showing)
     {

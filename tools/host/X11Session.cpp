@@ -205,6 +205,29 @@ bool isViewable (unsigned long window)
     return ok && got && attributes.map_state == IsViewable;
 }
 
+int viewableDescendants (unsigned long window)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto* d = display();
+    if (d == nullptr)
+        return 0;
+
+    int count = 0;
+    withErrorsTrapped (d,
+                       [&]
+                       {
+                           std::vector<unsigned long> below;
+                           collectChildren (d, window, below);
+                           for (const auto w : below)
+                           {
+                               XWindowAttributes attributes{};
+                               if (XGetWindowAttributes (d, w, &attributes) != 0 && attributes.map_state == IsViewable)
+                                   ++count;
+                           }
+                       });
+    return count;
+}
+
 std::vector<unsigned long> allWindows()
 {
     const std::lock_guard<std::mutex> lock (mutex);

@@ -41,6 +41,9 @@ bool screenPosition (unsigned long window, int& x, int& y);
 /** True when the window exists and is mapped with all its ancestors. */
 bool isViewable (unsigned long window);
 
+/** How many windows below this one (at any depth) are viewable: a plug-in's embedded window among them. */
+int viewableDescendants (unsigned long window);
+
 /** Every window below the root, at any depth (the windows that any client of the server has open). */
 std::vector<unsigned long> allWindows();
 
