@@ -11,9 +11,17 @@ namespace testing_support
 {
 bool internWindowManagerAtoms()
 {
-    static std::mutex mutex;
-    static std::set<std::string> displaysDone;
-    static std::vector<void*> connections; // kept reachable, so leak checkers see them as alive
+    // Never destroyed: the connections stay open until the process ends, and a leak
+    // checker that looks after static destructors have run still finds them through here.
+    struct Connections
+    {
+        std::mutex mutex;
+        std::set<std::string> displaysDone;
+        std::vector<void*> displays;
+    };
+    static auto* const connections = new Connections();
+    auto& mutex = connections->mutex;
+    auto& displaysDone = connections->displaysDone;
 
     const char* displayName = std::getenv ("DISPLAY");
     if (displayName == nullptr || *displayName == 0)
@@ -73,7 +81,7 @@ bool internWindowManagerAtoms()
     sync (display, 0);
 
     // The connection (and the library) stay open on purpose: see the header.
-    connections.push_back (display);
+    connections->displays.push_back (display);
     displaysDone.insert (displayName);
     return true;
 }

@@ -48,6 +48,26 @@ int runLoopUntil (juce::uint32 deadline, int maxWaitMs, const std::function<bool
     return handled;
 }
 
+/**
+    Handles everything already waiting: events, and the messages that handling
+    them posts. The framework's embedding component posts a callback to itself
+    (without any guard) for each configure event of the plug-in's window; one
+    still queued when the component goes would run on freed memory, so a host
+    lets the queue run dry before it closes an editor.
+*/
+void drainPendingMessages()
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        // What is in flight from the X server and the plug-in arrives meanwhile.
+        juce::Thread::sleep (1);
+    }
+}
+
 juce::uint32 deadlineIn (int milliseconds)
 {
     return juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
@@ -151,6 +171,7 @@ EditorWindow::EditorWindow (std::unique_ptr<Window> w) : window (std::move (w)) 
 
 EditorWindow::~EditorWindow()
 {
+    drainPendingMessages();
     window.reset();
     // Lets the server and the plug-in finish with the windows that went.
     x11::sync();
