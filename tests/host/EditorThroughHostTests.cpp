@@ -57,7 +57,9 @@ TEST_F (EditorHostTest, OpensAtTheStoredScale)
         auto* editor = openEditor (*host);
         ASSERT_NE (editor, nullptr);
 
+        // The plug-in asks for exactly that size; the host shows it on the aspect ratio.
         const auto expected = sizeForScale (scale);
+        EXPECT_EQ (editor->getInitialViewSize().toString(), expected.toString());
         EXPECT_NEAR (editor->getWidth(), expected.getWidth(), 1);
         EXPECT_NEAR (editor->getHeight(), expected.getHeight(), 1);
         EXPECT_TRUE (keepsAspect (editor->getWidth(), editor->getHeight()));
@@ -112,7 +114,7 @@ TEST_F (EditorHostTest, ResizesAtTheFixedAspectRatioWithinItsLimits)
 
     // Beyond the limits the nearest limit holds.
     EXPECT_EQ (editor->requestSize (300, 100).getWidth(), smallestWidth);
-    EXPECT_EQ (editor->requestSize (3000, 2000), juce::Rectangle<int> (largestWidth, largestHeight));
+    EXPECT_EQ (editor->requestSize (3000, 2000).toString(), juce::Rectangle<int> (largestWidth, largestHeight).toString());
 }
 
 TEST_F (EditorHostTest, ASizeChosenJustBeforeClosingIsTheSizeItReopensAt)

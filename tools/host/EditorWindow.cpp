@@ -139,6 +139,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
         return nullptr;
     }
 
+    // The hosted editor takes the view's own size when it is made; the constraint check comes when it shows.
+    const auto initialViewSize = editor->getLocalBounds();
     auto window = std::make_unique<Window> (std::move (editor));
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -164,10 +166,13 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
         return nullptr;
     }
 
-    return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (window)));
+    return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (window), initialViewSize));
 }
 
-EditorWindow::EditorWindow (std::unique_ptr<Window> w) : window (std::move (w)) {}
+EditorWindow::EditorWindow (std::unique_ptr<Window> w, juce::Rectangle<int> initialSize) :
+    window (std::move (w)), initialViewSize (initialSize)
+{
+}
 
 EditorWindow::~EditorWindow()
 {

@@ -40,6 +40,13 @@ public:
     int getWidth() const;
     int getHeight() const;
 
+    /**
+        The size the plug-in's view asked for when it was made, before the
+        window showed and the host checked it against the view's size
+        constraints (which may move it onto a fixed aspect ratio).
+    */
+    juce::Rectangle<int> getInitialViewSize() const noexcept { return initialViewSize; }
+
     /** Asks for a size as a host does when its window is resized; returns the size the plug-in accepted. */
     juce::Rectangle<int> requestSize (int width, int height);
 
@@ -78,9 +85,10 @@ public:
 
 private:
     class Window;
-    explicit EditorWindow (std::unique_ptr<Window>);
+    EditorWindow (std::unique_ptr<Window>, juce::Rectangle<int> initialViewSize);
 
     std::unique_ptr<Window> window;
+    juce::Rectangle<int> initialViewSize;
 };
 
 /**
