@@ -96,7 +96,7 @@ public:
         static constexpr const char* initCannotBeDeleted =
             "The Init preset holds the plug-in's default settings and cannot be deleted.";
         static constexpr const char* noNotificationsTitle = "No notifications";
-        static constexpr const char* noNotificationsText = "You are up to date. News about this plug-in appear here.";
+        static constexpr const char* noNotificationsText = "You are up to date. News about this plug-in appears here.";
         static constexpr const char* notificationsOffTitle = "Notifications are switched off";
         static constexpr const char* notificationsOffText = "Switch them on in the options menu to hear about new versions.";
     };

@@ -231,3 +231,19 @@ TEST_F (EditorScaleTest, PaintsTheEditorBackgroundWhereTheWindowLeavesItUncovere
     const int windowBottom = static_cast<int> (std::ceil (399.0 * 1000.0 / 880.0));
     EXPECT_EQ (image.getPixelAt (500, windowBottom + 2), juce::Colour (0xff2c2c2d));
 }
+
+TEST_F (EditorScaleTest, SettingsWriteKeepsTheScaleWithinHalfAndDouble)
+{
+    const std::pair<double, double> cases[] = {{0.2, 0.5}, {0.5, 0.5}, {1.37, 1.37}, {2.0, 2.0}, {5.0, 2.0}};
+
+    for (const auto& [scale, written] : cases)
+    {
+        processor->guiScale = scale;
+        processor->brightness = -0.15f;
+        processor->contrast = 0.3f;
+        processor->saveGlobalSettings();
+        EXPECT_EQ (storedProductSetting ("WindowSize").getDoubleValue(), written) << scale;
+        EXPECT_NEAR (storedProductSetting ("Brightness").getDoubleValue(), -0.15, 1e-7);
+        EXPECT_NEAR (storedProductSetting ("Contrast").getDoubleValue(), 0.3, 1e-7);
+    }
+}
