@@ -40,6 +40,17 @@ bool withinLimits (int width, int height)
     return width >= smallestWidth && width <= largestWidth && height >= smallestHeight && height <= largestHeight;
 }
 
+/** How many pixels of the last column and the last row are the host's own black. */
+int hostBlackAlongTheFarEdges (const juce::Image& picture)
+{
+    int black = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        black += picture.getPixelAt (picture.getWidth() - 1, y).getARGB() == 0xff000000 ? 1 : 0;
+    for (int x = 0; x < picture.getWidth(); ++x)
+        black += picture.getPixelAt (x, picture.getHeight() - 1).getARGB() == 0xff000000 ? 1 : 0;
+    return black;
+}
+
 /** The bottom-right corner of the editor, where its resizer sits. */
 juce::Point<int> cornerOf (const hostkit::EditorWindow& editor) { return {editor.getWidth() - 5, editor.getHeight() - 5}; }
 } // namespace
@@ -97,9 +108,14 @@ TEST_F (EditorHostTest, ResizesAtTheFixedAspectRatioWithinItsLimits)
         EXPECT_TRUE (withinLimits (got.getWidth(), got.getHeight())) << got.toString();
         EXPECT_TRUE (keepsAspect (got.getWidth(), got.getHeight())) << got.toString();
 
-        // The window follows the plug-in's answer, and the plug-in draws all of it.
+        // The window follows the plug-in's answer, and the plug-in draws all of it: none of the
+        // host's black shows along the right and bottom edges, where a view that kept its old
+        // size would leave it.
         EXPECT_EQ (editor->getWidth(), got.getWidth());
         EXPECT_EQ (editor->getHeight(), got.getHeight());
+        const auto picture = editor->captureSettled (150);
+        ASSERT_EQ (picture.getWidth(), got.getWidth());
+        EXPECT_EQ (hostBlackAlongTheFarEdges (picture), 0);
 
         if (withinLimits (c.width, c.height))
         {
