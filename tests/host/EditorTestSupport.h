@@ -62,7 +62,7 @@ protected:
         return xml->getDoubleAttribute ("WindowSize");
     }
 
-    /** Loads the plug-in and opens its editor; fails the test when either fails. */
+    /** Opens the hosted plug-in's editor; fails the test when it cannot. */
     hostkit::EditorWindow* openEditor (hostkit::PluginHost& host) const
     {
         juce::String error;

@@ -69,7 +69,15 @@ bool start (juce::String& error)
         return false;
     }
 
-    // The server writes its display number to descriptor 3 (dup2 leaves the copy open in the child).
+    // The server writes its display number to descriptor 3 (dup2 leaves the copy open in the
+    // child, unless the pipe's end already is 3: then it is moved out of the way first).
+    if (fds[1] == 3)
+    {
+        const int moved = fcntl (fds[1], F_DUPFD_CLOEXEC, 4);
+        close (fds[1]);
+        fds[1] = moved;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
