@@ -359,8 +359,12 @@ TEST (SharedImages, RenderWithCompletionRunsOnTheRenderThreadUnderTheMessageLock
     shared->render (0.3f, 0.1f, completion.make (shared));
 
     // The message manager is this thread's, and it is busy here: nothing can have been called yet.
+    // The render thread may already have published its images (it only waits for the lock to tell),
+    // so a reader sees either the old set or the new one, never anything between.
     EXPECT_EQ (completion.calls.load(), 0);
-    EXPECT_EQ (probe (shared->getImages()), expectedProbe (0.0f, 0.0f));
+    const auto seenMeanwhile = probe (shared->getImages());
+    EXPECT_TRUE (seenMeanwhile == expectedProbe (0.0f, 0.0f) || seenMeanwhile == expectedProbe (0.3f, 0.1f))
+        << seenMeanwhile.toString();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return completion.calls.load() > 0; }));
     pumpMessagesFor (50);
