@@ -4,7 +4,8 @@
 # unit tests, and the built module's editor opened by the VST3 host in real
 # windows (scale and resizing, screenshots, knob gestures and automation, a
 # hundred openings while audio runs, the plug-in destroyed with its editor
-# open), and the host program's screenshot command. The host tests start an X
+# open and while its images are rendered again after a brightness change), and
+# the host program's screenshot command. The host tests start an X
 # server of their own. Fails on any sanitizer report, a leak included.
 set -euo pipefail
 cd "$(dirname "$0")/.."

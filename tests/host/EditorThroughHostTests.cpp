@@ -373,6 +373,199 @@ TEST_F (EditorHostTest, DestroyingThePluginWithItsEditorOpenLeavesNothingBehind)
     EXPECT_NE (openEditor (*keeper), nullptr);
 }
 
+namespace
+{
+/**
+    The editor's menus open inside its window. What a menu shows: the smallest
+    rectangle around every pixel that changed from `before` to `after`
+    outside the `known` areas (the button that opened it, menus already open,
+    whose highlights change too).
+*/
+juce::Rectangle<int> changedArea (const juce::Image& before, const juce::Image& after,
+                                  const std::vector<juce::Rectangle<int>>& known)
+{
+    if (before.getBounds() != after.getBounds())
+        return {};
+
+    // A menu changes most pixels of its rows and columns; a repainted text elsewhere only a few.
+    std::vector<int> changedInRow ((size_t) after.getHeight()), changedInColumn ((size_t) after.getWidth());
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y) &&
+                std::none_of (known.begin(), known.end(), [x, y] (const auto& r) { return r.contains (x, y); }))
+            {
+                ++changedInRow[(size_t) y];
+                ++changedInColumn[(size_t) x];
+            }
+
+    const auto span = [] (const std::vector<int>& counts, int least) -> juce::Range<int>
+    {
+        const auto first = std::find_if (counts.begin(), counts.end(), [least] (int n) { return n >= least; });
+        if (first == counts.end())
+            return {};
+        const auto last = std::find_if (counts.rbegin(), counts.rend(), [least] (int n) { return n >= least; });
+        return {(int) (first - counts.begin()), (int) (counts.rend() - last)};
+    };
+
+    const auto rows = span (changedInRow, 30), columns = span (changedInColumn, 30);
+    return {columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()};
+}
+
+/** Waits until a new area (a menu) shows beside the known ones; empty when none did. */
+juce::Rectangle<int> waitForMenu (const hostkit::EditorWindow& editor, const juce::Image& before,
+                                  const std::vector<juce::Rectangle<int>>& known)
+{
+    juce::Rectangle<int> menu;
+    hostkit::runMessageLoopUntil (
+        [&]
+        {
+            menu = changedArea (before, editor.capture(), known);
+            return menu.getWidth() > 60 && menu.getHeight() > 40;
+        },
+        3000);
+    editor.captureSettled (100, 1000);
+    return changedArea (before, editor.capture(), known);
+}
+
+/**
+    Where the pointer goes for an item of one of the editor's menus at 1x: the
+    menu's rim is 2 pixels, an item 21 (its 16-pixel font times 1.3) and a
+    separator 10 pixels high; `rowsAbove` and `separatorsAbove` count what lies
+    above the item.
+*/
+juce::Point<int> menuItem (juce::Rectangle<int> menu, int rowsAbove, int separatorsAbove)
+{
+    return {menu.getX() + 30, menu.getY() + 2 + 21 * rowsAbove + 10 * separatorsAbove + 10};
+}
+
+/** Hovers over a menu item that opens a submenu, and returns the submenu's area (empty when none opened). */
+juce::Rectangle<int> openSubmenu (const hostkit::EditorWindow& editor, juce::Point<int> item,
+                                  std::vector<juce::Rectangle<int>>& known)
+{
+    editor.mouseMove (item, 0);
+    const auto before = editor.captureSettled (50, 1000);
+    editor.mouseMove (item + juce::Point<int> (4, 0), 50);
+    const auto submenu = waitForMenu (editor, before, known);
+    known.push_back (submenu);
+    return submenu;
+}
+
+/**
+    Chooses Brightness -30% in the options menu with the real pointer, as a
+    user would, which starts the images' re-render; returns when the choice
+    was made (the render may not have started yet) or fails the test.
+*/
+void chooseDarkerImages (const hostkit::EditorWindow& editor)
+{
+    // The options button ("...") in the top bar; its menu opens below it.
+    const juce::Rectangle<int> optionsButton{807, 17, 20, 20};
+    std::vector<juce::Rectangle<int>> known{optionsButton.expanded (4)};
+    const auto before = editor.captureSettled (100, 2000);
+    editor.click (optionsButton.getCentre());
+    const auto options = waitForMenu (editor, before, known);
+    ASSERT_FALSE (options.isEmpty()) << "the options menu did not open";
+    known.push_back (options);
+
+    // GUI Display: below Mono Sum, Settings Clipboard, Notifications, Left-Handed Mouse and
+    // Accelerated GUI, with three separators between them.
+    const auto display = openSubmenu (editor, menuItem (options, 5, 3), known);
+    ASSERT_FALSE (display.isEmpty()) << "the GUI Display submenu did not open";
+
+    // Brightness is its first item, and -30% the first of that submenu.
+    const auto brightness = openSubmenu (editor, menuItem (display, 0, 0), known);
+    ASSERT_FALSE (brightness.isEmpty()) << "the Brightness submenu did not open";
+
+    // A menu takes no click in the first quarter second after it opens.
+    const auto darkest = menuItem (brightness, 0, 0) + juce::Point<int> (4, 0);
+    editor.mouseMove (darkest - juce::Point<int> (4, 0), 50);
+    editor.mouseMove (darkest, 300);
+    editor.mouseDown (darkest);
+    editor.mouseUp (darkest, 1, 0);
+}
+
+/**
+    True while the loading overlay covers the window: the images are being
+    rendered again (the render thread's name is too long for the system to
+    take, so the thread cannot be told from the others by it).
+*/
+bool showsTheLoadingOverlay (const hostkit::EditorWindow& editor, const juce::Image& normal)
+{
+    const auto now = editor.capture();
+    if (now.getBounds() != normal.getBounds())
+        return false;
+
+    // The overlay dims all of the window: nearly every pixel on a sparse grid differs.
+    int differing = 0, sampled = 0;
+    for (int y = 2; y < now.getHeight(); y += 9)
+        for (int x = 2; x < now.getWidth(); x += 9, ++sampled)
+            differing += now.getPixelAt (x, y) != normal.getPixelAt (x, y) ? 1 : 0;
+    return differing > sampled * 9 / 10;
+}
+} // namespace
+
+TEST_F (EditorHostTest, DestroyingThePluginWhileItsImagesAreRenderedAgainLeavesNothingBehind)
+{
+    // With a second instance the shared images outlive the first: their render runs on
+    // after the instance is gone and must not reach its window. Alone, the instance takes
+    // the images with it and the render stops half-way.
+    for (const bool anotherInstance : {true, false})
+    {
+        SCOPED_TRACE (anotherInstance ? "beside another instance" : "the only instance");
+        storeWindowSize (1.0); // and no brightness: the choice below is a change
+
+        // Once first, so that the framework's helpers are in the baseline.
+        {
+            auto first = loadPlugin();
+            ASSERT_NE (first, nullptr);
+            ASSERT_NE (openEditor (*first), nullptr);
+        }
+
+        std::unique_ptr<hostkit::PluginHost> keeper;
+        if (anotherInstance)
+        {
+            keeper = loadPlugin();
+            ASSERT_NE (keeper, nullptr);
+            ASSERT_NE (openEditor (*keeper), nullptr);
+            keeper->closeEditor();
+        }
+
+        settle();
+        const auto before = Leftovers::now();
+
+        {
+            auto host = loadPlugin (48000.0, 256);
+            ASSERT_NE (host, nullptr);
+            host->prepare (48000.0, 256);
+            auto* editor = openEditor (*host);
+            ASSERT_NE (editor, nullptr);
+            ASSERT_EQ (editor->getWidth(), designWidth);
+            hostkit::runMessageLoop (1200); // the stored locks are applied a second after opening
+            const auto normal = editor->captureSettled();
+
+            const AudioThread audio (host->getInstance());
+            chooseDarkerImages (*editor);
+
+            // The host goes with its editor open as soon as the render has begun (it takes a few
+            // tens of milliseconds).
+            ASSERT_TRUE (hostkit::runMessageLoopUntil ([&] { return showsTheLoadingOverlay (*editor, normal); }, 3000))
+                << "the images were not rendered again";
+        }
+
+        settle();
+        expectSameLeftovers (before, Leftovers::now());
+
+        if (keeper != nullptr)
+        {
+            // The other instance opens its editor, with the images that render made.
+            auto* editor = openEditor (*keeper);
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->captureSettled().getWidth(), designWidth);
+            keeper.reset();
+            settle();
+        }
+    }
+}
+
 //==============================================================================
 // The knobs and the host: a drag reaches the host as one gesture, host automation reaches the knob.
 
