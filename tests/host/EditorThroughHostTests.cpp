@@ -149,8 +149,8 @@ TEST_F (EditorHostTest, ASizeChosenJustBeforeClosingIsStored)
 
     EXPECT_NEAR (storedWindowSize(), chosen.getWidth() / (double) designWidth, 1.0e-6);
 
-    // The next instance opens at that size (within the pixel that the exact round trip
-    // below is about).
+    // The next instance opens at that size (within the pixel of the host's aspect-ratio check;
+    // the exact round trip is below).
     auto host = loadPlugin();
     ASSERT_NE (host, nullptr);
     auto* editor = openEditor (*host);
@@ -159,12 +159,9 @@ TEST_F (EditorHostTest, ASizeChosenJustBeforeClosingIsStored)
     EXPECT_NEAR (editor->getHeight(), chosen.getHeight(), 1);
 }
 
-// Disabled while it fails: the editor truncates the stored scale times 880, and the scale
-// read back from the settings file (width / 880 with 15 decimals) often gives a hair less
-// than the width, so 541 of the 1321 widths from 440 to 1760 reopen a pixel narrower, and
-// the window shrinks with the sessions (1000, 999, 997 wide; 1319, 1318, 1317). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F (EditorHostTest, DISABLED_AStoredSizeSurvivesReopeningUnchanged)
+// The scale read back from the settings (a width over 880, with 15 decimals) may come out a
+// hair below that width; the window must still reopen at it, not a pixel narrower each session.
+TEST_F (EditorHostTest, AStoredSizeSurvivesReopeningUnchanged)
 {
     for (const int width : {700, 1000, 1319})
     {
