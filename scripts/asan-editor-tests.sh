@@ -18,9 +18,5 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export XDG_DATA_HOME="$(pwd)/$build_dir/test-data-home"
 mkdir -p "$XDG_DATA_HOME"
 
-# Left out: the randomizer-button test, which the randomizer's asynchronous slider
-# notifications make fail now and then in slow builds (a fault of the randomizer,
-# reported to the editor's owner); it runs in every other build.
-xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" \
-    --gtest_filter='Editor*:-EditorLockTest.RandomizerButtonClickRandomizes'
+xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" --gtest_filter='Editor*'
 "$build_dir/tests/quorvelin_host_tests" --gtest_filter='EditorHost*:HostProgram.Screenshot*'
