@@ -11,8 +11,12 @@ QuorvelinAudioProcessorEditor::QuorvelinAudioProcessorEditor (QuorvelinAudioProc
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth) / static_cast<double> (designHeight));
 
+    // Each side is the design size times the scale, truncated. The stored scale is a width
+    // divided by the design width, which read back may come out a hair below it: without the
+    // small allowance such a window would open a pixel narrower and shrink with every session.
     const double scale = processor.guiScale;
-    setSize (static_cast<int> (scale * designWidth), static_cast<int> (scale * designHeight));
+    constexpr double allowance = 1.0e-6;
+    setSize (static_cast<int> (scale * designWidth + allowance), static_cast<int> (scale * designHeight + allowance));
     setOpaque (true);
 
     window = std::make_unique<QuorvelinPluginWindow> (processor, *this);

@@ -11,6 +11,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
+    # the host's screenshots and real pointer input (X test extension)
+    libxtst-dev
     # fonts embedded in the plug-in, and the system sans-serif that the framework
     # falls back to for text that names no typeface (the reference pictures show it)
     fonts-open-sans fonts-dejavu-core

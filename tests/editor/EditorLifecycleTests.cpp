@@ -60,7 +60,6 @@ TEST_F (EditorLifecycleTest, ClosingWhileABrightnessRenderRunsNeverReachesTheClo
 
 TEST_F (EditorLifecycleTest, ClosingTheEditorClosesItsOpenMenus)
 {
-    gui_testing::ensureWindowAtoms();
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (gui_testing::pumpMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000));

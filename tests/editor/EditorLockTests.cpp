@@ -249,7 +249,18 @@ TEST_F (EditorLockTest, RandomizerButtonClickRandomizes)
     mouse.press ({10.0f, 10.0f});
     held.mods = {};
     mouse.release ({10.0f, 10.0f});
-    gui_testing::pumpMessagesFor (50);
+
+    // The new values reach the parameters through the knobs' asynchronous
+    // notifications: wait for them rather than for a fixed time, which a slow
+    // (sanitizer) build can overrun.
+    const auto allMoved = [&]
+    {
+        for (const auto& name : knobParameterNames)
+            if (parameter (name).getValue() >= 1.0f)
+                return false;
+        return true;
+    };
+    gui_testing::pumpMessagesUntil (allMoved, 5000);
 
     for (const auto& name : knobParameterNames)
         EXPECT_LT (parameter (name).getValue(), 1.0f) << name;

@@ -28,7 +28,6 @@ protected:
     /** Puts the editor on the desktop, so that presses reach it through the framework's own dispatch. */
     juce::ComponentPeer& showOnDesktop()
     {
-        gui_testing::ensureWindowAtoms();
         editor->addToDesktop (0);
         editor->setVisible (true);
         EXPECT_TRUE (

@@ -215,8 +215,6 @@ TEST_F (EditorTopBarTest, LinksMenuOpensTheMakersAddresses)
 
 TEST_F (EditorTopBarTest, ClicksOnTheLinksAreaAndOptionsShowTheirMenus)
 {
-    gui_testing::ensureWindowAtoms();
-
     for (auto* button : {&window().getLinksButton(), &window().getTopButton (layout::moreButton)})
     {
         click (*button);

@@ -9,7 +9,8 @@ namespace gui_testing
     components that are showing (fade-outs through a proxy image, mouse events
     dispatched by the framework from the window's peer). The window-manager
     atoms that a bare X server lacks are interned when the test program
-    starts (DesktopWindows.cpp), before the framework first opens its display.
+    starts (support/WindowManagerAtoms.h), before the framework first opens
+    its display.
 */
 class DesktopWindow
 {

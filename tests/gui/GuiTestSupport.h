@@ -150,13 +150,6 @@ void pumpMessages (int milliseconds);
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
 
 /**
-    Makes the X server's window-manager atoms exist, so that the framework can
-    open real windows (menus, a desktop window) under a bare virtual display.
-    Must run before the framework's first window; harmless to call again.
-*/
-void ensureWindowAtoms();
-
-/**
     Closes every open popup menu and waits until they are gone (menus go
     away asynchronously). Returns whether any menu was open.
 */

@@ -2,6 +2,7 @@
 
 #include "HostTestSupport.h"
 #include "host/WavIO.h"
+#include "support/GoldenImage.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -85,4 +86,52 @@ TEST (HostProgram, ReportsErrorsWithoutCrashing)
                    .exitCode,
                0);
     EXPECT_EQ (runHost ({}).exitCode, 2);
+}
+
+TEST (HostProgram, ScreenshotWritesWhatTheEditorShows)
+{
+    testing_support::TemporaryFolder temp;
+
+    struct Case
+    {
+        const char* scale;
+        int width, height;
+    };
+
+    for (const auto& c : {Case{"1", 880, 399}, Case{"2", 1760, 798}})
+    {
+        SCOPED_TRACE (c.scale);
+        const auto png = temp.get().getChildFile (juce::String ("editor-") + c.scale + ".png");
+        const auto run =
+            runHost ({"screenshot", host_tests::bundle().getFullPathName(), png.getFullPathName(), "--scale", c.scale});
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto picture = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), c.width);
+        EXPECT_EQ (picture.getHeight(), c.height);
+
+        // The same picture as the editor tests' reference of that size: the program shows the
+        // editor as the host tests do, in a fresh data home.
+        const auto reference = testing_support::goldenFolder().getChildFile (juce::String ("host/editor_") + c.scale + "x.png");
+        const auto expected = juce::ImageFileFormat::loadFrom (reference);
+        ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (picture.getPixelAt (x, y).getARGB() != expected.getPixelAt (x, y).getARGB())
+                    ++differing;
+        EXPECT_EQ (differing, 0);
+    }
+
+    // Errors are reported, not crashed on.
+    EXPECT_NE (runHost ({"screenshot", host_tests::bundle().getFullPathName(),
+                         temp.get().getChildFile ("x.png").getFullPathName(), "--scale", "0"})
+                   .exitCode,
+               0);
+    EXPECT_NE (runHost ({"screenshot", temp.get().getChildFile ("nothing.vst3").getFullPathName(),
+                         temp.get().getChildFile ("y.png").getFullPathName()})
+                   .exitCode,
+               0);
+    EXPECT_FALSE (temp.get().getChildFile ("x.png").exists());
 }

@@ -1,6 +1,9 @@
 // quorvelin-host: loads a VST3 bundle with the framework's VST3 hosting and
-// prints it, or renders an audio file through it offline.
+// prints it, renders an audio file through it offline, or takes a picture of
+// its editor as the X server shows it.
 
+#include "host/EditorWindow.h"
+#include "host/OwnXServer.h"
 #include "host/PluginHost.h"
 #include "host/WavIO.h"
 
@@ -11,6 +14,7 @@ namespace
 constexpr const char* usage = "usage:\n"
                               "  quorvelin-host info <bundle.vst3>\n"
                               "  quorvelin-host render <bundle.vst3> <in.wav> <out.wav> [options]\n"
+                              "  quorvelin-host screenshot <bundle.vst3> <out.png> [--scale <S>]\n"
                               "options:\n"
                               "  --rate <Hz>            sample rate (default: the input file's)\n"
                               "  --block <samples>      block size (default 512)\n"
@@ -18,7 +22,12 @@ constexpr const char* usage = "usage:\n"
                               "  --outputs <1|2>        main output channels (default 2)\n"
                               "  --set <index>=<value>  set a parameter (normalised 0..1) before rendering; repeatable\n"
                               "  --load-state <file>    restore a saved state before rendering\n"
-                              "  --save-state <file>    save the state after rendering\n";
+                              "  --save-state <file>    save the state after rendering\n"
+                              "screenshot:\n"
+                              "  opens the editor in a virtual X server of its own, with a fresh data home\n"
+                              "  (the defaults; your settings are neither read nor changed), asks for the\n"
+                              "  design size times S (default 1) as a host's window would, and writes what\n"
+                              "  the server shows as a PNG file\n";
 
 int fail (const juce::String& message)
 {
@@ -134,6 +143,76 @@ int runRender (const juce::StringArray& args)
               << " Hz in blocks of " << block << "\n";
     return 0;
 }
+int runScreenshot (const juce::StringArray& args)
+{
+    if (args.size() < 3)
+        return fail (usage);
+
+    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
+    double scale = 1.0;
+
+    for (int i = 3; i < args.size(); i += 2)
+    {
+        if (i + 1 >= args.size())
+            return fail ("missing value for " + args[i]);
+
+        if (args[i] == "--scale")
+            scale = args[i + 1].getDoubleValue();
+        else
+            return fail ("unknown option " + args[i] + "\n" + usage);
+    }
+
+    if (scale <= 0.0)
+        return fail ("the scale must be above 0");
+
+    // Before anything connects to an X server: the picture must not depend on the
+    // desktop (a window manager's frame, another window in front).
+    juce::String error;
+    if (!hostkit::useOwnXServer (error))
+        return fail ("cannot start a virtual X server: " + error);
+
+    // A data home of its own: the defaults, and the user's settings left alone (the
+    // editor stores its size when the window is resized).
+    const auto dataHome = juce::File::createTempFile ("quorvelin-host-home");
+    dataHome.createDirectory();
+    setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
+    // No news request leaves the machine while the picture is taken.
+    setenv ("QUORVELIN_NOTIFICATIONS_URL", "http://127.0.0.1:1/", 0);
+
+    const auto result = [&]() -> int
+    {
+        auto host = hostkit::PluginHost::load (bundle, 48000.0, 512, error);
+        if (host == nullptr)
+            return fail (error);
+
+        auto* editor = host->openEditor (error);
+        if (editor == nullptr)
+            return fail (error);
+
+        if (scale != 1.0)
+            editor->requestSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+
+        // No hover state, and time for what an editor does in its first second.
+        editor->movePointerAway();
+        hostkit::runMessageLoop (1500);
+        const auto picture = editor->captureSettled();
+
+        if (!picture.isValid())
+            return fail ("the editor's window shows nothing");
+
+        outFile.deleteFile();
+        juce::FileOutputStream stream (outFile);
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (picture, stream))
+            return fail ("cannot write " + outFile.getFullPathName());
+
+        std::cout << "wrote " << outFile.getFullPathName() << " (" << picture.getWidth() << " x " << picture.getHeight() << ")\n";
+        return 0;
+    }();
+
+    dataHome.deleteRecursively();
+    return result;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -149,6 +228,9 @@ int main (int argc, char* argv[])
 
     if (args.size() >= 1 && args[0] == "render")
         return runRender (args);
+
+    if (args.size() >= 1 && args[0] == "screenshot")
+        return runScreenshot (args);
 
     std::cerr << usage;
     return 2;

@@ -1,5 +1,8 @@
 #include "host/PluginHost.h"
 
+#include "host/EditorWindow.h"
+#include "host/OwnXServer.h"
+
 namespace hostkit
 {
 juce::OwnedArray<juce::PluginDescription> PluginHost::scan (const juce::File& bundle, juce::String& error)
@@ -13,6 +16,8 @@ juce::OwnedArray<juce::PluginDescription> PluginHost::scan (const juce::File& bu
         return results;
     }
 
+    // Scanning loads the module, whose framework connects to the X server at once.
+    noteModuleTouched();
     format.findAllTypesForFile (results, bundle.getFullPathName());
 
     if (results.isEmpty())
@@ -48,7 +53,20 @@ PluginHost::PluginHost (std::unique_ptr<juce::AudioPluginInstance> newInstance, 
 {
 }
 
-PluginHost::~PluginHost() { release(); }
+PluginHost::~PluginHost()
+{
+    closeEditor();
+    release();
+}
+
+EditorWindow* PluginHost::openEditor (juce::String& error)
+{
+    closeEditor();
+    editorWindow = EditorWindow::open (*instance, error);
+    return editorWindow.get();
+}
+
+void PluginHost::closeEditor() { editorWindow.reset(); }
 
 bool PluginHost::setLayout (int inputs, int outputs)
 {

@@ -13,6 +13,8 @@
 */
 namespace hostkit
 {
+class EditorWindow;
+
 struct ParameterInfo
 {
     int index = 0;
@@ -35,6 +37,7 @@ public:
     /** Loads the first (or the named) plug-in of the bundle; null with an error text when it fails. */
     static std::unique_ptr<PluginHost> load (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error);
 
+    /** Closes the editor first (an editor never outlives its plug-in), then releases the plug-in. */
     ~PluginHost();
 
     juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
@@ -67,6 +70,19 @@ public:
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
+    /**
+        Opens the plug-in's editor in a top-level window of its own (see
+        EditorWindow), closing one already open; null with an error text when
+        it cannot. The host owns the window; message thread only.
+    */
+    EditorWindow* openEditor (juce::String& error);
+
+    /** The open editor's window, or null. */
+    EditorWindow* getEditorWindow() noexcept { return editorWindow.get(); }
+
+    /** Closes the editor's window, if one is open. */
+    void closeEditor();
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
 
@@ -74,6 +90,7 @@ private:
     PluginHost (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<EditorWindow> editorWindow; // after the instance: it goes first
     juce::PluginDescription description;
     double sampleRate = 44100.0;
     int blockSize = 512;

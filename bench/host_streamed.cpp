@@ -144,3 +144,5 @@ void hostArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (hostStreamed)->Apply (hostArguments)->MinTime (2.0);
+
+BENCHMARK_MAIN();
