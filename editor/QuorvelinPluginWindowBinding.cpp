@@ -208,7 +208,10 @@ void QuorvelinPluginWindow::randomizeParameters()
 
         // One of 0.00, 0.01 ... 0.99: never the very end of the range.
         const float value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
-        knob->setValueAndText (static_cast<double> (value), juce::sendNotification);
+        // Delivered at once: an asynchronous notification could arrive after the
+        // window's refresh has already put the parameter's old value back on the knob,
+        // and the new value would be lost.
+        knob->setValueAndText (static_cast<double> (value), juce::sendNotificationSync);
     }
 
     for (auto* button : switches)

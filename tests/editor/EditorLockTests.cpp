@@ -235,6 +235,32 @@ TEST_F (EditorLockTest, AfterUnlockAllTheRandomizerLeavesModeAlone)
     }
 }
 
+TEST_F (EditorLockTest, ARefreshBetweenRandomizingAndItsDeliveryKeepsTheNewValues)
+{
+    // Every knob's parameter at 1.0, a value the randomizer never gives, and the
+    // knobs showing it.
+    for (auto* knob : window().getKnobs())
+        knob->getParameter()->setValueNotifyingHost (1.0f);
+    for (auto* knob : window().getKnobs())
+        knob->updateFromParameter();
+
+    window().getRandomSource().setSeed (7);
+    window().randomizeParameters();
+
+    // The window's refresh may fire before the new values have reached the
+    // parameters: it must not put the old values back.
+    for (auto* knob : window().getKnobs())
+        knob->updateFromParameter();
+    letMessagesArrive();
+
+    for (auto* knob : window().getKnobs())
+    {
+        const auto* bound = knob->getParameter();
+        EXPECT_LT (bound->getValue(), 1.0f) << bound->getName (50);
+        EXPECT_FLOAT_EQ ((float) knob->getValue(), bound->getValue()) << bound->getName (50);
+    }
+}
+
 TEST_F (EditorLockTest, RandomizerButtonClickRandomizes)
 {
     for (auto* p : processor->getParameters())
@@ -250,9 +276,8 @@ TEST_F (EditorLockTest, RandomizerButtonClickRandomizes)
     held.mods = {};
     mouse.release ({10.0f, 10.0f});
 
-    // The new values reach the parameters through the knobs' asynchronous
-    // notifications: wait for them rather than for a fixed time, which a slow
-    // (sanitizer) build can overrun.
+    // The button fires through the message loop: wait for the new values rather
+    // than for a fixed time, which a slow (sanitizer) build can overrun.
     const auto allMoved = [&]
     {
         for (const auto& name : knobParameterNames)
