@@ -439,8 +439,11 @@ juce::Point<int> menuItem (juce::Rectangle<int> menu, int rowsAbove, int separat
 juce::Rectangle<int> openSubmenu (const hostkit::EditorWindow& editor, juce::Point<int> item,
                                   std::vector<juce::Rectangle<int>>& known)
 {
-    editor.mouseMove (item, 0);
+    // The picture to compare with is taken before the pointer reaches the item: on a
+    // busy machine the submenu may already be open by the time a later picture settles.
+    // The item's own highlight lies inside the parent menu, which is known.
     const auto before = editor.captureSettled (50, 1000);
+    editor.mouseMove (item, 0);
     editor.mouseMove (item + juce::Point<int> (4, 0), 50);
     const auto submenu = waitForMenu (editor, before, known);
     known.push_back (submenu);
