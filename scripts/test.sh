@@ -28,6 +28,10 @@ if [ "${QUORVELIN_SKIP_TSAN:-0}" != "1" ]; then
     QUORVELIN_BUILD_DIR=build-tsan \
     QUORVELIN_CMAKE_ARGS="-DQUORVELIN_SANITIZER=thread -DQUORVELIN_BUILD_BENCHMARKS=OFF" \
         ./scripts/build.sh quorvelin_tests
+    # The sample-by-sample comparisons of the block-wise chain with the per-sample
+    # one are arithmetic on one thread and run in the normal build; under the
+    # sanitizer they would take longer than every other test together.
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        xvfb-run -a -s "-screen 0 1920x1080x24" ./build-tsan/tests/quorvelin_tests --gtest_brief=1
+        xvfb-run -a -s "-screen 0 1920x1080x24" ./build-tsan/tests/quorvelin_tests --gtest_brief=1 \
+        --gtest_filter='-RatesAndBlocks/SameSound.*'
 fi
