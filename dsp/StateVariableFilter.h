@@ -125,15 +125,7 @@ private:
         {
         }
 
-        float operator() (float x, float& z1, float& z2) const noexcept
-        {
-            const float hp = (x - w * z1 - z2) * inv;
-            const float bp = z1 + gg * hp;
-            z1 = bp + gg * hp;
-            const float lp = z2 + gg * bp;
-            z2 = lp + gg * bp;
-            return lowPass ? lp : hp;
-        }
+        float operator() (float x, float& z1, float& z2) const noexcept { return stepWith (x, z1, z2, gg, w, inv, lowPass); }
 
         const float gg, w, inv;
         const bool lowPass;
