@@ -62,6 +62,16 @@ juce::String nameWithoutExtension (const juce::String& path)
 /** Drive prefixes of paths written on another system; "A:" and "B:" never held presets. */
 constexpr const char* drivePrefixes[] = {"C:", "D:", "E:", "F:", "G:", "H:", "I:", "J:", "K:", "L:", "M:", "N:",
                                          "O:", "P:", "Q:", "R:", "S:", "T:", "U:", "V:", "W:", "X:", "Y:", "Z:"};
+
+/** The path without the drive it starts with; a capital and a colon further on belong to a name ("Part C: intro"). */
+juce::String withoutDrivePrefix (const juce::String& path)
+{
+    for (const auto* prefix : drivePrefixes)
+        if (path.startsWith (prefix))
+            return path.substring (2);
+
+    return path;
+}
 } // namespace
 
 ComboboxSubmenu::ComboboxSubmenu()
@@ -257,8 +267,7 @@ void ComboboxSubmenu::setPresetName (const juce::String& pathOrName, bool showAs
     }
 
     auto path = pathOrName.replaceCharacter ('\\', '/');
-    for (const auto* prefix : drivePrefixes)
-        path = path.replace (prefix, "");
+    path = withoutDrivePrefix (path);
 
     const bool namesFile = isUsablePath (path) && juce::File (path).existsAsFile();
 
@@ -313,9 +322,10 @@ void ComboboxSubmenu::previousPreset()
     showPathOfId (id);
 }
 
-void ComboboxSubmenu::showPathOfId (int id)
+void ComboboxSubmenu::showPathOfId (int id) { showPath (id > 0 && id < nextId ? paths[id - 1] : juce::String()); }
+
+void ComboboxSubmenu::showPath (const juce::String& path)
 {
-    const auto path = id > 0 && id < nextId ? paths[id - 1] : juce::String();
     setPresetName (path, false, true);
 
     // A preset that vanished since the menu was built keeps its name on the
@@ -339,6 +349,17 @@ void ComboboxSubmenu::menuCallback (int result, ComboboxSubmenu* menuComponent)
         return;
 
     menuComponent->menuItemChosen (result);
+}
+
+void ComboboxSubmenu::shownMenuResult (int result, const juce::StringArray& shownPaths)
+{
+    // The items carry the ids of the build they were shown from, which a
+    // later rebuild may have given to other files: a preset is the file the
+    // user saw.
+    if (result > 0 && result <= shownPaths.size())
+        showPath (shownPaths[result - 1]);
+    else
+        menuCallback (result, this);
 }
 
 void ComboboxSubmenu::menuItemChosen (int id)
@@ -374,13 +395,25 @@ void ComboboxSubmenu::mouseDown (const juce::MouseEvent&)
         return;
     }
 
+    // A name that is no file ("Init") leaves the menu unbuilt until now.
+    if (!menuBuilt)
+        rebuildNow();
+
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (this)
                              .withMinimumWidth (getWidth())
                              .withMaximumNumColumns (2)
                              .withStandardItemHeight (24);
 
-    menu.showMenuAsync (options, juce::ModalCallbackFunction::forComponent (menuCallback, this));
+    // The open menu is a copy that keeps its items while the list may be
+    // rebuilt (a deferred rebuild after a deletion), so its result is
+    // resolved with the files it was built from.
+    menu.showMenuAsync (options,
+                        [safe = juce::Component::SafePointer<ComboboxSubmenu> (this), shownPaths = paths] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->shownMenuResult (result, shownPaths);
+                        });
 }
 
 void ComboboxSubmenu::lookAndFeelChanged() { menu.setLookAndFeel (&getLookAndFeel()); }

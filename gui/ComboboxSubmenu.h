@@ -104,6 +104,8 @@ private:
     bool shouldSkipSubfolder (const juce::File& entry) const;
     void chooseId (int id);
     void showPathOfId (int id);
+    void showPath (const juce::String& path);
+    void shownMenuResult (int result, const juce::StringArray& shownPaths);
     void openPresetsFolder();
     juce::File folderToOpen() const;
 

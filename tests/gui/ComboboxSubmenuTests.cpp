@@ -3,6 +3,7 @@
 #include "support/TestHelpers.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LookAndFeelTestSupport.h"
+#include "tests/gui/ModalWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -196,8 +197,9 @@ TEST_F (PresetMenuTest, SetPresetNameResolvesPathsFromAnySystem)
 {
     make ("Warm.zbp");
     make ("Sub/Cold.zbp");
+    make ("Part C: intro.zbp");
     presetMenu.rebuildMenu (false);
-    const int warmId = 2, coldId = 1;
+    const int coldId = 1, partId = 2, warmId = 3;
 
     const auto windowsStyle = [] (const juce::String& path) { return path.replaceCharacter ('/', '\\'); };
 
@@ -211,8 +213,10 @@ TEST_F (PresetMenuTest, SetPresetNameResolvesPathsFromAnySystem)
         {pathOf ("Warm.zbp"), "Warm", warmId},
         {"C:" + windowsStyle (pathOf ("Warm.zbp")), "Warm", warmId},
         {"Z:" + windowsStyle (pathOf ("Sub/Cold.zbp")), "Cold", coldId},
-        // Drive prefixes go wherever they stand in the text.
-        {pathOf ("Sub/D:Cold.zbp"), "Cold", coldId},
+        // A drive prefix goes only where a drive stands: at the start.
+        {pathOf ("Part C: intro.zbp"), "Part C: intro", partId},
+        {"D:" + windowsStyle (pathOf ("Part C: intro.zbp")), "Part C: intro", partId},
+        {pathOf ("Sub/D:Cold.zbp"), "D:Cold", coldId},
         // "A:" was never a drive for presets: that path names no file, and the id stays.
         {"A:" + pathOf ("Warm.zbp"), "Warm", coldId},
         {pathOf ("Gone.zbp"), "Gone", coldId},
@@ -255,6 +259,51 @@ TEST_F (PresetMenuTest, FirstNameBuildsTheMenuWithoutTickButInitLeavesItUnbuilt)
     EXPECT_TRUE (other.isMenuBuilt());
     for (const auto& line : describe (other.getMenu()))
         EXPECT_EQ (line.find ("ticked"), std::string::npos) << line;
+}
+
+TEST_F (PresetMenuTest, PressAfterInitShowsEveryPresetAndTheFolderItem)
+{
+    make ("One.zbp");
+    make ("Sub/Two.zbp");
+    presetMenu.setPresetName ("Init", false, false);
+    ASSERT_FALSE (presetMenu.isMenuBuilt());
+    presetMenu.setBounds (0, 0, 120, 20);
+
+    gui_testing::MouseDriver (presetMenu).press ({10.0f, 10.0f});
+
+    ASSERT_NE (gui_testing::waitForFront<juce::Component>(), nullptr) << "a press shows a menu";
+    EXPECT_EQ (gui_testing::shownMenuItems(), juce::StringArray ({"Sub", "One", "Open presets folder"}));
+
+    // A choice in it loads as any other.
+    ASSERT_TRUE (gui_testing::chooseShownMenuItem ("One"));
+    EXPECT_TRUE (gui_testing::pumpUntil ([&] { return changes.count > 0; }));
+    EXPECT_EQ (presetMenu.getCurrentPresetPath(), pathOf ("One.zbp"));
+    EXPECT_EQ (presetMenu.getShownName(), "One");
+}
+
+TEST_F (PresetMenuTest, ChoiceFromAMenuShownBeforeARebuildIsTheFileItShowed)
+{
+    for (const auto* name : {"a.zbp", "b.zbp", "c.zbp", "d.zbp"})
+        make (name);
+    presetMenu.setPresetName (pathOf ("b.zbp"), false, true);
+    ASSERT_TRUE (presets.getChildFile ("b.zbp").deleteFile());
+    presetMenu.rebuildMenu (true);
+    presetMenu.setBounds (0, 0, 120, 20);
+
+    // Shown while the deferred rebuild waits: the old list, "c" as id 3.
+    gui_testing::MouseDriver (presetMenu).press ({10.0f, 10.0f});
+    ASSERT_NE (gui_testing::waitForFront<juce::Component>(), nullptr);
+    ASSERT_EQ (gui_testing::shownMenuItems(), juce::StringArray ({"a", "b", "c", "d", "Open presets folder"}));
+
+    // The rebuild lands while the menu is open: id 3 is "d" from now on.
+    presetMenu.timerCallback();
+    ASSERT_EQ (presetMenu.getPaths(), (juce::StringArray{pathOf ("a.zbp"), pathOf ("c.zbp"), pathOf ("d.zbp")}));
+
+    ASSERT_TRUE (gui_testing::chooseShownMenuItem ("c"));
+    EXPECT_TRUE (gui_testing::pumpUntil ([&] { return changes.count > 0; }));
+    EXPECT_EQ (presetMenu.getCurrentPresetPath(), pathOf ("c.zbp"));
+    EXPECT_EQ (presetMenu.getShownName(), "c");
+    EXPECT_EQ (presetMenu.getCurrentId(), 2);
 }
 
 TEST_F (PresetMenuTest, StepsWrapAroundBothEnds)
