@@ -8,6 +8,7 @@
 #include "gui/DesktopServices.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/MessageLoop.h"
+#include "tests/gui/ModalWindows.h"
 #include "tests/processor/StateTestSupport.h"
 
 #include <set>
@@ -44,6 +45,14 @@ protected:
         element->setAttribute ("Mix", mix);
         EXPECT_TRUE (element->writeTo (file));
         return file;
+    }
+
+    /** Puts the editor in a window of its own: the menus open inside it, and are read and chosen through the window. */
+    bool showOnDesktop()
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return gui_testing::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }, 10000);
     }
 
     /** Lets the preset box's change message reach the window. */
@@ -319,6 +328,59 @@ TEST_F (EditorTopBarTest, NextPreviousAndChoiceLoadThePresetAndTheControlsFollow
     letMessagesArrive();
     EXPECT_NEAR (parameter ("Drive").getValue(), 0.2f, 1e-6);
     EXPECT_NEAR (window().getKnob (1).getValue(), 0.2, 1e-6);
+}
+
+TEST_F (EditorTopBarTest, PressOnTheNameOfAFreshInstanceListsThePresets)
+{
+    writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    writePreset ("Beta.zbp", 0.7f, 0.8f);
+    ASSERT_EQ (window().getPresetBox().getShownName(), "Init");
+    ASSERT_TRUE (showOnDesktop());
+
+    gui_testing::MouseDriver (window().getPresetBox()).press ({10.0f, 10.0f});
+
+    ASSERT_NE (gui_testing::waitForFront<juce::Component>(), nullptr) << "a press shows the menu";
+    EXPECT_EQ (gui_testing::shownMenuItems(), juce::StringArray ({"Alpha", "Beta", "Open presets folder"}));
+
+    ASSERT_TRUE (gui_testing::chooseShownMenuItem ("Beta"));
+    const auto beta = presetsFolder().getChildFile ("Beta.zbp").getFullPathName();
+    EXPECT_TRUE (gui_testing::pumpUntil ([&] { return processor->getCurrentPresetName() == beta; }));
+    EXPECT_NEAR (parameter ("Drive").getValue(), 0.7f, 1e-6);
+    EXPECT_EQ (window().getPresetBox().getShownName(), "Beta");
+}
+
+TEST_F (EditorTopBarTest, ChoiceFromAMenuOpenedBeforeTheRebuildAfterADeleteLoadsWhatItShowed)
+{
+    const float drives[] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i)
+        writePreset (juce::String (names[i]) + ".zbp", drives[i], 0.5f);
+    ASSERT_TRUE (showOnDesktop());
+    auto& box = window().getPresetBox();
+    box.setPresetName (presetsFolder().getChildFile ("b.zbp").getFullPathName(), false, true);
+
+    click (window().getTopButton (layout::deleteButton));
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+    dialogs->questions[0].answer (true);
+    ASSERT_FALSE (presetsFolder().getChildFile ("b.zbp").exists());
+    ASSERT_TRUE (box.isTimerRunning()) << "the list is rebuilt a second later";
+
+    // Opened within that second, the menu still lists b, and c as the third item.
+    gui_testing::MouseDriver (box).press ({10.0f, 10.0f});
+    ASSERT_NE (gui_testing::waitForFront<juce::Component>(), nullptr);
+    ASSERT_EQ (gui_testing::shownMenuItems(), juce::StringArray ({"a", "b", "c", "d", "Open presets folder"}));
+
+    // The deferred rebuild lands while the menu is open (its timer's own callback, run now).
+    box.timerCallback();
+    ASSERT_EQ (box.getPaths().size(), 3);
+
+    ASSERT_TRUE (gui_testing::chooseShownMenuItem ("c"));
+    const auto c = presetsFolder().getChildFile ("c.zbp").getFullPathName();
+    ASSERT_EQ (processor->getCurrentPresetName(), "Init");
+    EXPECT_TRUE (gui_testing::pumpUntil ([&] { return processor->getCurrentPresetName() != "Init"; }));
+    EXPECT_EQ (processor->getCurrentPresetName(), c);
+    EXPECT_NEAR (parameter ("Drive").getValue(), 0.3f, 1e-6);
+    EXPECT_EQ (box.getShownName(), "c");
 }
 
 TEST_F (EditorTopBarTest, SaveWritesAFileThatLoadsAgain)

@@ -21,7 +21,11 @@ ComponentType* waitForFront (int timeoutMilliseconds = 3000)
     return found;
 }
 
-/** The texts of the items that the open menu in front shows, in order (separators left out). */
+/**
+    The texts of the items that the open menu in front shows, in order
+    (separators left out). They are read through the items' accessibility,
+    which needs the menu to be on the desktop or inside a component that is.
+*/
 juce::StringArray shownMenuItems();
 
 /**
