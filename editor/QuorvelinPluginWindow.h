@@ -93,8 +93,6 @@ public:
         static constexpr const char* saveErrorTitle = "Save Preset";
         static constexpr const char* deleteTitle = "Delete Preset";
         static constexpr const char* deleteQuestion = "Do you really want to delete the preset ";
-        static constexpr const char* initCannotBeDeleted =
-            "The Init preset holds the plug-in's default settings and cannot be deleted.";
         static constexpr const char* noNotificationsTitle = "No notifications";
         static constexpr const char* noNotificationsText = "You are up to date. News about this plug-in appears here.";
         static constexpr const char* notificationsOffTitle = "Notifications are switched off";
@@ -204,7 +202,7 @@ private:
     void layoutBox (korvex::KorvexTopBox& box, juce::Rectangle<float> bounds);
     void presetSaveChosen (const juce::File& chosen);
     void afterImageAdjustment();
-    bool isInitPreset (const juce::String& path) const;
+    juce::File shownPresetFile() const;
 
     //==============================================================================
     korvex::LoadingOverlay loadingOverlay;

@@ -8,6 +8,9 @@
 #include "processor/QuorvelinAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 
+#include <map>
+#include <memory>
+
 namespace layout = quorvelin::layout;
 namespace palette = quorvelin::palette;
 
@@ -23,6 +26,57 @@ std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size, juce::Colo
 
 constexpr const char* initPresetFileName = "Init.zbp";
 constexpr const char* initPresetName = "Init";
+
+/**
+    The user's presets folder, made only so that the save dialog can open in
+    it (the desktop's dialog cannot start in a folder that is not there).
+    When the last dialog that needed it has been answered or dropped, the
+    folder goes again unless something was saved into it, so a cancelled
+    save leaves nothing behind. Dialogs open at the same time (a second
+    click, another instance) share one claim. Message thread only.
+*/
+class FolderForSaveDialog
+{
+public:
+    static std::shared_ptr<FolderForSaveDialog> claim (const juce::File& folder)
+    {
+        auto& entry = claims()[folder.getFullPathName()];
+
+        if (auto shared = entry.lock())
+            return shared;
+
+        auto made = std::shared_ptr<FolderForSaveDialog> (new FolderForSaveDialog (folder));
+        entry = made;
+        return made;
+    }
+
+    ~FolderForSaveDialog()
+    {
+        claims().erase (folder.getFullPathName());
+
+        // Removing a folder fails unless it is empty: whatever was saved into it stays.
+        if (madeHere)
+            folder.deleteFile();
+    }
+
+    FolderForSaveDialog (const FolderForSaveDialog&) = delete;
+    FolderForSaveDialog& operator= (const FolderForSaveDialog&) = delete;
+
+private:
+    explicit FolderForSaveDialog (const juce::File& folderToMake) :
+        folder (folderToMake), madeHere (!folderToMake.exists() && folderToMake.createDirectory().wasOk())
+    {
+    }
+
+    static std::map<juce::String, std::weak_ptr<FolderForSaveDialog>>& claims()
+    {
+        static std::map<juce::String, std::weak_ptr<FolderForSaveDialog>> open;
+        return open;
+    }
+
+    const juce::File folder;
+    const bool madeHere;
+};
 } // namespace
 
 //==============================================================================
@@ -186,35 +240,46 @@ void QuorvelinPluginWindow::showLinksMenu()
 //==============================================================================
 // Presets
 
-bool QuorvelinPluginWindow::isInitPreset (const juce::String& path) const
+juce::File QuorvelinPluginWindow::shownPresetFile() const
 {
-    // The Init preset defines every parameter's default: it is never deleted.
-    if (path.isEmpty())
-        return processor.getCurrentPresetName() == initPresetName;
+    // The box's selection is not always what it shows: after the name Init it
+    // is whichever preset comes first in the menu.
+    const auto shown = presetBox.getShownPresetPath();
 
-    return juce::File::isAbsolutePath (path) &&
-           juce::File (path) == settings.getPresetsFolder().getChildFile (initPresetFileName);
+    if (shown.isNotEmpty())
+        return juce::File (shown);
+
+    // The name alone stands for the Init preset, whose file (when there is one) sets the defaults.
+    if (presetBox.getShownName() == initPresetName)
+    {
+        const auto init = settings.getPresetsFolder().getChildFile (initPresetFileName);
+        if (init.existsAsFile())
+            return init;
+    }
+
+    return {};
 }
 
 void QuorvelinPluginWindow::savePresetWithDialog()
 {
-    const auto current = presetBox.getCurrentPresetPath();
-    const auto currentFile = juce::File::isAbsolutePath (current) ? juce::File (current) : juce::File();
-
-    auto folder = settings.getPresetsFolder().getChildFile (userPresetsSubFolder);
-    folder.createDirectory();
-    auto start = folder.getChildFile (currentFile.getFileName());
+    const auto shown = shownPresetFile();
+    const auto folder = settings.getPresetsFolder().getChildFile (userPresetsSubFolder);
+    auto folderForDialog = FolderForSaveDialog::claim (folder);
+    auto start = shown == juce::File() ? folder : folder.getChildFile (shown.getFileName());
 
     // The user's own preset is offered as it is; anything else is saved as a copy among the user's presets.
-    if (!current.toLowerCase().contains (factoryPresetMarker) && currentFile.existsAsFile())
-        start = currentFile;
+    if (!shown.getFullPathName().toLowerCase().contains (factoryPresetMarker) && shown.existsAsFile())
+        start = shown;
 
-    dialogs->chooseFileToSave (Texts::saveTitle, start, juce::String ("*") + ProductInfo::presetExtension,
-                               [safe = juce::Component::SafePointer<QuorvelinPluginWindow> (this)] (const juce::File& chosen)
-                               {
-                                   if (safe != nullptr)
-                                       safe->presetSaveChosen (chosen);
-                               });
+    dialogs->chooseFileToSave (
+        Texts::saveTitle, start, juce::String ("*") + ProductInfo::presetExtension,
+        [safe = juce::Component::SafePointer<QuorvelinPluginWindow> (this), folderForDialog] (const juce::File& chosen) mutable
+        {
+            if (safe != nullptr)
+                safe->presetSaveChosen (chosen);
+
+            folderForDialog.reset();
+        });
 }
 
 void QuorvelinPluginWindow::presetSaveChosen (const juce::File& chosen)
@@ -261,15 +326,12 @@ void QuorvelinPluginWindow::presetSaveChosen (const juce::File& chosen)
 
 void QuorvelinPluginWindow::deleteCurrentPreset()
 {
-    const auto path = presetBox.getCurrentPresetPath();
+    // Only ever the file the user sees named; with none behind the name there is nothing to ask about.
+    const auto file = shownPresetFile();
 
-    if (isInitPreset (path))
-    {
-        dialogs->showMessage (Texts::deleteTitle, Texts::initCannotBeDeleted);
+    if (!file.existsAsFile())
         return;
-    }
 
-    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     const auto question = juce::String (Texts::deleteQuestion) + file.getFileNameWithoutExtension() + "?";
 
     dialogs->askOkCancel (Texts::deleteTitle, question,

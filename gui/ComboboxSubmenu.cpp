@@ -256,18 +256,21 @@ void ComboboxSubmenu::setPresetName (const juce::String& pathOrName, bool showAs
     if (showAsIs)
     {
         nameLabel.setText (pathOrName, juce::dontSendNotification);
+        shownPath = {};
         return;
     }
 
     if (pathOrName == "Init")
     {
         nameLabel.setText ("Init", juce::dontSendNotification);
+        shownPath = {};
         currentId = 1;
         return;
     }
 
     auto path = pathOrName.replaceCharacter ('\\', '/');
     path = withoutDrivePrefix (path);
+    shownPath = isUsablePath (path) ? juce::File (path).getFullPathName() : juce::String();
 
     const bool namesFile = isUsablePath (path) && juce::File (path).existsAsFile();
 

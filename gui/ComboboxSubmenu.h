@@ -57,6 +57,14 @@ public:
     /** The selected preset's file, or "" when nothing valid is selected. */
     juce::String getCurrentPresetPath() const;
 
+    /**
+        The file whose name the label shows, as a full path (the file may have
+        gone since), or "" when the label shows no file: text shown as it is,
+        the name "Init", or a path that is not absolute. After "Init" the
+        selection is id 1, whichever file that is: this is what the user sees.
+    */
+    juce::String getShownPresetPath() const { return shownPath; }
+
     /** Rescans the folder tree now, or (deferred) one second from now. */
     void rebuildMenu (bool deferred);
 
@@ -114,6 +122,7 @@ private:
     juce::Label nameLabel;
     juce::PopupMenu menu;
     juce::StringArray paths;
+    juce::String shownPath;
     juce::String rootFolder;
     juce::StringArray excludedFolderNames;
     bool hideFoldersWithoutPresets = false;

@@ -424,7 +424,34 @@ TEST_F (EditorTopBarTest, CancelledSaveChangesNothing)
 
     EXPECT_EQ (window().getPresetBox().getShownName(), "Init");
     EXPECT_EQ (processor->getCurrentPresetName(), "Init");
-    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, true, "*").size(), 0);
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0)
+        << "not even the folder the dialog started in";
+
+    window().getPresetBox().rebuildMenu (false);
+    EXPECT_EQ (gui_testing::describeMenu (window().getPresetBox().getMenu()), juce::StringArray ({"Open presets folder"}));
+
+    // Saved elsewhere, the dialog's folder goes too; a folder that was there before stays.
+    click (window().getTopButton (layout::saveButton));
+    dialogs->saves[1].answer (presetsFolder().getChildFile ("Top.zbp"));
+    EXPECT_TRUE (presetsFolder().getChildFile ("Top.zbp").existsAsFile());
+    EXPECT_FALSE (presetsFolder().getChildFile ("User").exists());
+
+    ASSERT_TRUE (presetsFolder().getChildFile ("User").createDirectory());
+    click (window().getTopButton (layout::saveButton));
+    dialogs->saves[2].answer (juce::File());
+    EXPECT_TRUE (presetsFolder().getChildFile ("User").isDirectory());
+}
+
+TEST_F (EditorTopBarTest, SaveWhileInitIsShownStartsInTheUsersFolderNotAtTheMenusFirstPreset)
+{
+    const auto alpha = writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    window().getPresetBox().rebuildMenu (false);
+    ASSERT_EQ (window().getPresetBox().getShownName(), "Init");
+    ASSERT_EQ (window().getPresetBox().getCurrentPresetPath(), alpha.getFullPathName());
+
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+    EXPECT_EQ (dialogs->saves[0].startFile, presetsFolder().getChildFile ("User"));
 }
 
 TEST_F (EditorTopBarTest, FailedSaveShowsTheErrorAndKeepsThePreset)
@@ -494,26 +521,71 @@ TEST_F (EditorTopBarTest, DeleteAsksFirstAndACancelChangesNothing)
     EXPECT_EQ (window().getPresetBox().getPaths()[0], presetsFolder().getChildFile ("Beta.zbp").getFullPathName());
 }
 
-TEST_F (EditorTopBarTest, InitPresetIsNeverDeleted)
+TEST_F (EditorTopBarTest, DeleteAsksNothingWhenNoFileStandsBehindTheShownName)
 {
-    // Fresh: the box shows Init, which holds the defaults.
+    // Fresh, without an Init.zbp: the box shows the name Init, and no file has it.
     click (window().getTopButton (layout::deleteButton));
     EXPECT_TRUE (dialogs->questions.empty());
-    ASSERT_EQ (dialogs->messages.size(), 1u);
-    EXPECT_EQ (dialogs->messages[0].text, QuorvelinPluginWindow::Texts::initCannotBeDeleted);
+    EXPECT_TRUE (dialogs->messages.empty());
 
-    // The Init file chosen in the menu.
-    const auto init = writePreset ("Init.zbp", 0.5f, 0.5f);
-    writePreset ("Sub/Init.zbp", 0.5f, 0.5f); // a preset of that name elsewhere is an ordinary one
-    window().getPresetBox().setPresetName (init.getFullPathName(), false, true);
+    // Built with Init still shown (as after a brightness change), the menu's
+    // selection is its first preset, here one also named Init: still not the
+    // file the box shows.
+    const auto first = writePreset ("Factory/Init.zbp", 0.5f, 0.5f);
+    const auto alpha = writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    window().getPresetBox().rebuildMenu (false);
+    window().initTopBar();
+    ASSERT_EQ (window().getPresetBox().getShownName(), "Init");
+    ASSERT_EQ (window().getPresetBox().getCurrentPresetPath(), first.getFullPathName());
+
     click (window().getTopButton (layout::deleteButton));
     EXPECT_TRUE (dialogs->questions.empty());
-    EXPECT_EQ (dialogs->messages.size(), 2u);
+    EXPECT_TRUE (dialogs->messages.empty());
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (alpha.existsAsFile());
+}
+
+TEST_F (EditorTopBarTest, InitPresetIsTheUsersToDelete)
+{
+    // An instance made while Init.zbp exists takes its defaults from it and shows its file.
+    const auto init = writePreset ("Init.zbp", 0.25f, 0.5f);
+    const auto alpha = writePreset ("Alpha.zbp", 0.2f, 0.3f);
+    closeEditor();
+    processor = std::make_unique<QuorvelinAudioProcessor>();
+    openEditor();
+    ASSERT_EQ (processor->getCurrentPresetName(), init.getFullPathName());
+    ASSERT_EQ (window().getPresetBox().getShownName(), "Init");
+
+    const auto question = juce::String (QuorvelinPluginWindow::Texts::deleteQuestion) + "Init?";
+    click (window().getTopButton (layout::deleteButton));
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+    EXPECT_EQ (dialogs->questions[0].text, question);
+    dialogs->questions[0].answer (false);
     EXPECT_TRUE (init.existsAsFile());
 
-    window().getPresetBox().setPresetName (presetsFolder().getChildFile ("Sub/Init.zbp").getFullPathName(), false, true);
     click (window().getTopButton (layout::deleteButton));
-    EXPECT_EQ (dialogs->questions.size(), 1u);
+    ASSERT_EQ (dialogs->questions.size(), 2u);
+    dialogs->questions[1].answer (true);
+    EXPECT_FALSE (init.exists());
+    EXPECT_TRUE (alpha.existsAsFile());
+    EXPECT_TRUE (window().getPresetBox().isTimerRunning()) << "the menu is rebuilt a second later";
+    EXPECT_TRUE (dialogs->messages.empty());
+
+    // The name alone (a project saved before there was an Init.zbp, shown
+    // again) stands for the Init preset's file too, wherever the menu's
+    // selection is.
+    writePreset ("Init.zbp", 0.25f, 0.5f);
+    window().getPresetBox().rebuildMenu (false);
+    processor->setCurrentPresetName ("Init");
+    window().initTopBar();
+    ASSERT_EQ (window().getPresetBox().getCurrentPresetPath(), alpha.getFullPathName());
+
+    click (window().getTopButton (layout::deleteButton));
+    ASSERT_EQ (dialogs->questions.size(), 3u);
+    EXPECT_EQ (dialogs->questions[2].text, question);
+    dialogs->questions[2].answer (true);
+    EXPECT_FALSE (init.exists());
+    EXPECT_TRUE (alpha.existsAsFile());
 }
 
 TEST_F (EditorTopBarTest, AnswerArrivingAfterTheEditorClosedDoesNothing)
@@ -531,6 +603,19 @@ TEST_F (EditorTopBarTest, AnswerArrivingAfterTheEditorClosedDoesNothing)
 
     EXPECT_TRUE (alpha.existsAsFile());
     EXPECT_FALSE (presetsFolder().getChildFile ("Late.zbp").exists());
+    EXPECT_FALSE (presetsFolder().getChildFile ("User").exists()) << "the folder made for the dialog goes with it";
+}
+
+TEST_F (EditorTopBarTest, SaveDialogDroppedUnansweredLeavesNoFolder)
+{
+    click (window().getTopButton (layout::saveButton));
+    ASSERT_EQ (dialogs->saves.size(), 1u);
+    EXPECT_TRUE (dialogs->saves[0].startFile.isDirectory()) << "the dialog opens in the user's folder";
+
+    // The desktop's dialogs drop an open dialog, answer and all, when the editor closes.
+    closeEditor();
+    dialogs->saves.clear();
+    EXPECT_FALSE (presetsFolder().getChildFile ("User").exists());
 }
 
 TEST_F (EditorTopBarTest, AboutItemShowsTheAboutBox)
