@@ -36,6 +36,19 @@ public:
     /** A message with one button to close it. */
     virtual void showMessage (const juce::String& title, const juce::String& message) = 0;
 
-    /** The desktop's own dialogs. */
-    static std::unique_ptr<QuorvelinWindowDialogs> createDesktopDialogs();
+    /**
+        Makes the save dialog's file chooser and launches it with these flags,
+        calling onClosed when it closes; the desktop dialogs keep the chooser
+        it returns until the next request or their own end.
+    */
+    using SaveChooserLauncher = std::function<std::unique_ptr<juce::FileChooser> (
+        const juce::String& title, const juce::File& startFile, const juce::String& filePatterns, int flags,
+        std::function<void (const juce::FileChooser&)> onClosed)>;
+
+    /**
+        The desktop's own dialogs. The save dialog is the desktop's native file
+        chooser unless a launcher is given (tests give the framework's own
+        in-process chooser, so that no other program starts).
+    */
+    static std::unique_ptr<QuorvelinWindowDialogs> createDesktopDialogs (SaveChooserLauncher launcher = {});
 };
