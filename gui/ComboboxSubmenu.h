@@ -71,7 +71,11 @@ public:
     void nextPreset();
     void previousPreset();
 
-    /** Receives the popup menu's result; a null component (gone meanwhile) is ignored. */
+    /**
+        A menu result, with ids as the menu stands now; 0 and a null component
+        (gone meanwhile) are ignored. A menu opened by a press resolves its
+        result with the files it was built from, even after a rebuild.
+    */
     static void menuCallback (int result, ComboboxSubmenu* menuComponent);
 
     // Offered for other products of the framework
