@@ -123,9 +123,19 @@ void QuorvelinPluginWindow::initControls()
         auto& knob = knobMembers[i];
         knobs.add (&knob);
         addAndMakeVisible (knob);
+
+        // Setting a knob up clears its lock. A rebuild after a brightness or
+        // contrast change must not: until the locked list is applied again a
+        // second later, a lock chosen meanwhile would rebuild the list without
+        // this one, and the randomizer would move the knob.
+        const bool wasLocked = knob.isLockEnabled() && knob.isLocked();
+
         knob.setup (findParameter (place.parameter), place.bipolar ? images.knobBipolarImage : images.knobImage,
                     layout::knobFrames, static_cast<int> (place.x), static_cast<int> (place.y),
                     juce::Slider::RotaryHorizontalVerticalDrag);
+
+        if (wasLocked)
+            knob.setLocked (true);
     }
 
     auto* mode = findParameter (layout::modeParameter);

@@ -206,6 +206,11 @@ void QuorvelinPluginWindow::randomizeParameters()
         if (knob->isRandomLockLinked() && knob->isRandomLocked())
             continue;
 
+        // The knob reports only a value that differs from the one it shows, and
+        // it may still show one its parameter has left since the last refresh:
+        // a draw equal to that would never reach the parameter.
+        knob->updateFromParameter();
+
         // One of 0.00, 0.01 ... 0.99: never the very end of the range.
         const float value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
         // Delivered at once: an asynchronous notification could arrive after the

@@ -37,53 +37,74 @@ bool sameValue (float a, float b) { return std::equal_to<float>() (a, b); }
 
 void QuorvelinPluginWindow::initMorePopupMenu()
 {
+    // The framework posts a chosen item's action to the message queue, so the
+    // window may be gone when it arrives: every action holds the window
+    // guarded, and one that finds it gone is dropped.
+    const auto act = [safe = juce::Component::SafePointer<QuorvelinPluginWindow> (this)] (
+                         std::function<void (QuorvelinPluginWindow&)> action) -> std::function<void()>
+    {
+        return [safe, action = std::move (action)]
+        {
+            if (auto* window = safe.getComponent())
+                action (*window);
+        };
+    };
+
     optionsMenu.clear();
 
-    optionsMenu.addItem (MenuTexts::monoSum, true, processor.monoSum.load(), [this] { toggleMonoSum(); });
+    optionsMenu.addItem (MenuTexts::monoSum, true, processor.monoSum.load(),
+                         act ([] (QuorvelinPluginWindow& w) { w.toggleMonoSum(); }));
     optionsMenu.addSeparator();
 
     juce::PopupMenu clipboard;
-    clipboard.addItem (MenuTexts::copy, true, false, [this] { copySettings(); });
-    clipboard.addItem (MenuTexts::paste, true, false, [this] { pasteSettings(); });
+    clipboard.addItem (MenuTexts::copy, true, false, act ([] (QuorvelinPluginWindow& w) { w.copySettings(); }));
+    clipboard.addItem (MenuTexts::paste, true, false, act ([] (QuorvelinPluginWindow& w) { w.pasteSettings(); }));
     optionsMenu.addSubMenu (MenuTexts::clipboard, clipboard, true);
     optionsMenu.addSeparator();
 
     settings.loadMakerSettings (true);
     const bool notificationsOn = settings.getMakerBool (SettingsKeys::notificationsEnabled, true);
     optionsMenu.addItem (MenuTexts::notifications, true, notificationsOn,
-                         [this, notificationsOn] { toggleNotificationsSetting (notificationsOn); });
-    optionsMenu.addItem (MenuTexts::leftHandedMouse, true, processor.leftHandedMouse, [this] { toggleLeftHandedMouse(); });
+                         act ([notificationsOn] (QuorvelinPluginWindow& w) { w.toggleNotificationsSetting (notificationsOn); }));
+    optionsMenu.addItem (MenuTexts::leftHandedMouse, true, processor.leftHandedMouse,
+                         act ([] (QuorvelinPluginWindow& w) { w.toggleLeftHandedMouse(); }));
     optionsMenu.addSeparator();
 
     processor.accelerateGui = settings.getMakerBool (SettingsKeys::accelerateGui, false);
-    optionsMenu.addItem (MenuTexts::accelerateGui, true, processor.accelerateGui, [this] { toggleAccelerateGui(); });
+    optionsMenu.addItem (MenuTexts::accelerateGui, true, processor.accelerateGui,
+                         act ([] (QuorvelinPluginWindow& w) { w.toggleAccelerateGui(); }));
 
     juce::PopupMenu brightness, contrast;
 
     for (const auto& step : adjustmentSteps)
     {
         const float value = step.value;
-        brightness.addItem (step.text, true, sameValue (value, processor.brightness), [this, value] { setBrightness (value); });
-        contrast.addItem (step.text, true, sameValue (value, processor.contrast), [this, value] { setContrast (value); });
+        brightness.addItem (step.text, true, sameValue (value, processor.brightness),
+                            act ([value] (QuorvelinPluginWindow& w) { w.setBrightness (value); }));
+        contrast.addItem (step.text, true, sameValue (value, processor.contrast),
+                          act ([value] (QuorvelinPluginWindow& w) { w.setContrast (value); }));
     }
 
     juce::PopupMenu display;
     display.addSubMenu (MenuTexts::brightness, brightness, true);
     display.addSubMenu (MenuTexts::contrast, contrast, true);
     display.addSeparator();
-    display.addItem (MenuTexts::reset, true, false, [this] { resetImageAdjustments(); });
+    display.addItem (MenuTexts::reset, true, false, act ([] (QuorvelinPluginWindow& w) { w.resetImageAdjustments(); }));
     optionsMenu.addSubMenu (MenuTexts::display, display, true);
 
     const double scale = processor.guiScale;
     juce::PopupMenu windowSize;
-    windowSize.addItem (MenuTexts::size75, true, scale >= 0.5 && scale < 0.99, [this] { setWindowScale (0.75); });
-    windowSize.addItem (MenuTexts::size100, true, scale >= 0.99 && scale <= 1.01, [this] { setWindowScale (1.0); });
-    windowSize.addItem (MenuTexts::size125, true, scale > 1.01 && scale <= 2.0, [this] { setWindowScale (1.25); });
+    windowSize.addItem (MenuTexts::size75, true, scale >= 0.5 && scale < 0.99,
+                        act ([] (QuorvelinPluginWindow& w) { w.setWindowScale (0.75); }));
+    windowSize.addItem (MenuTexts::size100, true, scale >= 0.99 && scale <= 1.01,
+                        act ([] (QuorvelinPluginWindow& w) { w.setWindowScale (1.0); }));
+    windowSize.addItem (MenuTexts::size125, true, scale > 1.01 && scale <= 2.0,
+                        act ([] (QuorvelinPluginWindow& w) { w.setWindowScale (1.25); }));
     optionsMenu.addSubMenu (MenuTexts::windowSize, windowSize, true);
     optionsMenu.addSeparator();
 
-    optionsMenu.addItem (MenuTexts::manual, true, false, [this] { openManual(); });
-    optionsMenu.addItem (MenuTexts::about, true, false, [this] { showAbout(); });
+    optionsMenu.addItem (MenuTexts::manual, true, false, act ([] (QuorvelinPluginWindow& w) { w.openManual(); }));
+    optionsMenu.addItem (MenuTexts::about, true, false, act ([] (QuorvelinPluginWindow& w) { w.showAbout(); }));
 }
 
 void QuorvelinPluginWindow::showOptionsMenu()

@@ -16,16 +16,22 @@ void attach (juce::ImageComponent& icon, juce::Component& control, const juce::I
     icon.setInterceptsMouseClicks (false, false);
     icon.setAlwaysOnTop (alwaysOnTop);
 
-    if (auto* parent = control.getParentComponent())
-    {
-        parent->addChildComponent (icon);
-        icon.setBounds (control.getX() + inset, control.getY() + inset, size, size);
-    }
-    else
-    {
-        control.addChildComponent (icon);
+    auto& host = control.getParentComponent() != nullptr ? *control.getParentComponent() : control;
+    const bool alreadyThere = icon.getParentComponent() == &host;
+
+    if (&host == &control)
         icon.setBounds (inset, inset, size, size);
-    }
+    else
+        icon.setBounds (control.getX() + inset, control.getY() + inset, size, size);
+
+    // Placed again (a control set up anew), the padlock keeps its place among
+    // its siblings: brought to the front, it would lie over whatever was put in
+    // front of it since (the window's About box, notification list and loading
+    // overlay).
+    if (alreadyThere)
+        return;
+
+    host.addChildComponent (icon);
     icon.toFront (false);
 }
 

@@ -17,6 +17,8 @@ juce::Image loadLockImage();
     Puts the padlock in front of the control's siblings, hidden, 2 pixels right
     of and below the control's corner (inside the control when it has no
     parent). It never takes mouse clicks, so the control under it still does.
+    A padlock that is already there is only moved to the corner and hidden: it
+    keeps its place among its siblings.
 */
 void attach (juce::ImageComponent& icon, juce::Component& control, const juce::Image& lockImage, bool alwaysOnTop);
 

@@ -523,7 +523,15 @@ void KorvexKnob::stepDiscreteValue (const juce::MouseWheelDetails& wheel)
 
 void KorvexKnob::visibilityChanged() { updateLockIconVisibility(); }
 
-void KorvexKnob::lookAndFeelChanged() { menu.setLookAndFeel (&getLookAndFeel()); }
+void KorvexKnob::lookAndFeelChanged()
+{
+    // The slider's own handler makes or removes its text box as the text-box
+    // style says (setTextBoxStyle runs through here): without it the knob would
+    // keep the framework's default box, hidden at 0 x 0 but still formatting
+    // every value and offered to accessibility clients.
+    juce::Slider::lookAndFeelChanged();
+    menu.setLookAndFeel (&getLookAndFeel());
+}
 
 void KorvexKnob::updateLockIconVisibility() { ControlLockIcon::updateVisibility (lockIcon, *this, lockEnabled, locked); }
 } // namespace korvex

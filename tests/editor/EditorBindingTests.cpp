@@ -285,3 +285,33 @@ TEST_F (EditorBindingTest, PressOnThePanelClosesAnOpenValueEditor)
     EXPECT_TRUE (bubble->isTimerRunning());
     EXPECT_TRUE (gui_testing::pumpMessagesUntil ([bubble] { return !bubble->isVisible(); }, 3000));
 }
+
+TEST_F (EditorBindingTest, PresetChosenInTheBoxShowsOnEverySwitchAtOnce)
+{
+    // Every switch's parameter off, the switches showing it.
+    for (const int i : {2, 3, 4})
+        parameter (layout::switches[static_cast<size_t> (i)].parameter).setValueNotifyingHost (0.0f);
+    processor->bypassParameter->setValueNotifyingHost (0.0f);
+    refresh();
+
+    // A preset with every switch on; presets leave Bypass alone, the host has just turned it on.
+    const auto file = presetsFolder().getChildFile ("Switches On.zbp");
+    auto element = processor->createStateXml();
+    for (const int i : {2, 3, 4})
+        element->setAttribute (juce::String (layout::switches[static_cast<size_t> (i)].parameter).removeCharacters (" "), 1.0);
+    ASSERT_TRUE (element->writeTo (file));
+    processor->bypassParameter->setValueNotifyingHost (1.0f);
+
+    auto& presetBox = window().getPresetBox();
+    presetBox.setPresetName (file.getFullPathName(), false, true);
+    ASSERT_EQ (presetBox.getCurrentPresetPath(), file.getFullPathName());
+    presetBox.sendSynchronousChangeMessage(); // as a choice in its menu reports it
+
+    // Without waiting for the refresh.
+    for (const int i : {2, 3, 4})
+    {
+        EXPECT_EQ (parameter (layout::switches[static_cast<size_t> (i)].parameter).getValue(), 1.0f) << i;
+        EXPECT_TRUE (window().getPanelSwitch (i).getToggleState()) << i;
+    }
+    EXPECT_TRUE (window().getSwitches()[0]->getToggleState()) << "Bypass";
+}

@@ -290,3 +290,150 @@ TEST_F (EditorLockTest, RandomizerButtonClickRandomizes)
     for (const auto& name : knobParameterNames)
         EXPECT_LT (parameter (name).getValue(), 1.0f) << name;
 }
+
+TEST_F (EditorLockTest, RandomizerGivesTheDrawnValueToAKnobThatStillShowsAnOlderOne)
+{
+    // The host has just moved every knob's parameter to 1.0 and the window's
+    // refresh has not run yet: each knob still shows another value, and the
+    // randomizer draws exactly that value for it.
+    const int seed = 42;
+    juce::Random reference (seed);
+    std::vector<float> drawn;
+    for (int i = 0; i < 9; ++i)
+        drawn.push_back (std::floor (reference.nextFloat() * 100.0f) / 100.0f);
+
+    for (int i = 0; i < 9; ++i)
+    {
+        auto& knob = window().getKnob (i);
+        knob.getParameter()->setValueNotifyingHost (1.0f);
+        knob.setValue (static_cast<double> (drawn[static_cast<size_t> (i)]), juce::dontSendNotification);
+    }
+
+    window().getRandomSource().setSeed (seed);
+    window().randomizeParameters();
+
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto* bound = window().getKnob (i).getParameter();
+        EXPECT_FLOAT_EQ (bound->getValue(), drawn[static_cast<size_t> (i)]) << bound->getName (50);
+    }
+}
+
+namespace
+{
+/** Notes whether the processor was suspended each time one of its parameters changed. */
+class SuspensionWitness : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit SuspensionWitness (QuorvelinAudioProcessor& processorToWatch) : processor (processorToWatch)
+    {
+        for (auto* p : processor.getParameters())
+            p->addListener (this);
+    }
+
+    ~SuspensionWitness() override
+    {
+        for (auto* p : processor.getParameters())
+            p->removeListener (this);
+    }
+
+    void parameterValueChanged (int, float) override { suspendedAtChange.push_back (processor.isSuspended()); }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::vector<bool> suspendedAtChange;
+
+private:
+    QuorvelinAudioProcessor& processor;
+};
+} // namespace
+
+TEST_F (EditorLockTest, RandomizerSuspendsProcessingWhileItChangesTheParameters)
+{
+    // Every knob away from what the randomizer can give, every switch off and Mode at I,
+    // so that the draw changes every knob and (seeded) some switches.
+    for (auto* knob : window().getKnobs())
+        knob->getParameter()->setValueNotifyingHost (1.0f);
+    for (auto* name : {"Noise Trigger", "Noise Envelope", "Limiter", "Mode"})
+        parameter (name).setValueNotifyingHost (0.0f);
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    ASSERT_FALSE (processor->isSuspended());
+
+    SuspensionWitness witness (*processor);
+    window().getRandomSource().setSeed (3);
+    window().randomizeParameters();
+
+    ASSERT_GE (witness.suspendedAtChange.size(), 9u) << "every knob's parameter changes while the randomizer works";
+    for (size_t i = 0; i < witness.suspendedAtChange.size(); ++i)
+        EXPECT_TRUE (witness.suspendedAtChange[i]) << "change " << i;
+
+    EXPECT_FALSE (processor->isSuspended()) << "processing resumes when the randomizer is done";
+    gui_testing::pumpMessagesFor (80);
+    EXPECT_FALSE (processor->isSuspended());
+}
+
+TEST_F (EditorLockTest, ControlsKeepTheirLocksWhenABrightnessChangeRebuildsThePanel)
+{
+    chooseFromKnobMenu (1, ids.lock);   // Drive
+    chooseFromSwitchMenu (4, ids.lock); // Limiter
+    ASSERT_EQ (lockedList(), juce::StringArray ({"Drive", "Bypass", "Limiter"}));
+
+    window().setBrightness (0.05f);
+    ASSERT_TRUE (gui_testing::pumpMessagesUntil ([this] { return !window().getLoadingOverlay().isVisible(); }, 20000));
+
+    // At once, not a second later when the locked list is applied again.
+    auto& drive = window().getKnob (1);
+    EXPECT_TRUE (drive.isLocked());
+    EXPECT_TRUE (drive.isRandomLocked());
+    EXPECT_TRUE (drive.getLockIcon().isVisible());
+    auto& limiter = window().getPanelSwitch (4);
+    EXPECT_TRUE (limiter.isLocked());
+    EXPECT_TRUE (limiter.getLockIcon().isVisible());
+    for (int i = 0; i < 9; ++i)
+    {
+        if (i != 1)
+        {
+            EXPECT_FALSE (window().getKnob (i).isLocked()) << i;
+        }
+    }
+
+    // A lock chosen now adds to the locks there are; none is lost from the saved state.
+    chooseFromKnobMenu (7, ids.lock); // Output
+    EXPECT_EQ (lockedList(), juce::StringArray ({"Drive", "Output", "Bypass", "Limiter"}));
+    EXPECT_EQ (savedLockAttribute(), "Drive|Output|Bypass|Limiter");
+
+    // The randomizer passes the locked controls by.
+    parameter ("Drive").setValueNotifyingHost (1.0f);
+    parameter ("Output").setValueNotifyingHost (1.0f);
+    parameter ("Limiter").setValueNotifyingHost (1.0f);
+    window().timerCallback (QuorvelinPluginWindow::refreshTimer);
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        window().getRandomSource().setSeed (seed);
+        window().randomizeParameters();
+        EXPECT_EQ (parameter ("Drive").getValue(), 1.0f);
+        EXPECT_EQ (parameter ("Output").getValue(), 1.0f);
+        EXPECT_EQ (parameter ("Limiter").getValue(), 1.0f);
+    }
+
+    window().resetImageAdjustments();
+    EXPECT_TRUE (gui_testing::pumpMessagesUntil ([this] { return !window().getLoadingOverlay().isVisible(); }, 20000));
+}
+
+TEST_F (EditorLockTest, SwitchesWithoutTheLockFeatureStayLockedThroughARebuild)
+{
+    chooseFromKnobMenu (0, ids.unlockAll); // MODE I and MODE II count as locked from now on
+
+    window().initTopBar();
+    window().initControls();
+
+    EXPECT_TRUE (window().getPanelSwitch (layout::modeOneSwitch).isLocked());
+    EXPECT_TRUE (window().getPanelSwitch (layout::modeTwoSwitch).isLocked());
+
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        const float before = processor->modeParameter->getValue();
+        window().getRandomSource().setSeed (seed);
+        window().randomizeParameters();
+        EXPECT_EQ (processor->modeParameter->getValue(), before);
+    }
+}

@@ -292,6 +292,46 @@ TEST_F (EditorOptionsTest, ManualOpensItsAddressInTheBrowser)
     EXPECT_EQ (desktop.openedUrls[0].toString (false), WebAddresses::manual);
 }
 
+TEST_F (EditorOptionsTest, AboutItemShowsTheAboutBox)
+{
+    auto& about = window().getAboutBox();
+    ASSERT_FALSE (about.isVisible());
+
+    choose ({Texts::about});
+
+    EXPECT_TRUE (gui_testing::pumpMessagesUntil ([&about] { return about.isVisible() && about.getAlpha() >= 1.0f; }, 3000));
+    EXPECT_EQ (about.getBounds(), window().getLocalBounds()) << "it covers the window";
+}
+
+TEST_F (EditorOptionsTest, ItemChosenJustBeforeTheWindowClosesIsDropped)
+{
+    // The framework delivers a chosen item's action later, through the message
+    // queue. Chosen here with the keyboard in the shown menu: the first item
+    // ("Mono Sum"), then Return.
+    const auto chooseFirstItemOfTheShownMenu = [this]
+    {
+        window().showOptionsMenu();
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        ASSERT_TRUE (gui_testing::pumpMessagesUntil ([&modal] { return modal.getNumModalComponents() > 0; }, 3000));
+        auto* menuWindow = modal.getModalComponent (0);
+        ASSERT_NE (menuWindow, nullptr);
+        ASSERT_TRUE (menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+        ASSERT_TRUE (menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    };
+
+    // With the window open the action arrives.
+    chooseFirstItemOfTheShownMenu();
+    ASSERT_FALSE (processor->monoSum.load()) << "not yet: the action waits in the message queue";
+    ASSERT_TRUE (gui_testing::pumpMessagesUntil ([this] { return processor->monoSum.load(); }, 3000));
+
+    // With the window closed before the delivery it is dropped.
+    chooseFirstItemOfTheShownMenu();
+    closeEditor();
+    gui_testing::pumpMessagesFor (300);
+    EXPECT_TRUE (processor->monoSum.load()) << "the action of a closed window changed the processor";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
 //==============================================================================
 class EditorClipboardTest : public EditorOptionsTest
 {

@@ -462,3 +462,73 @@ TEST_F (KnobFixture, FramesKeepTheScaleWithinOneToThree)
         EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (knobX, knobY, c.size, c.size)) << "scale " << c.asked;
     }
 }
+
+//==============================================================================
+namespace
+{
+/** A knob that counts how often its value is turned into text. */
+class FormattingCounter : public korvex::KorvexKnob
+{
+public:
+    juce::String getTextFromValue (double value) override
+    {
+        ++formatted;
+        return korvex::KorvexKnob::getTextFromValue (value);
+    }
+
+    int formatted = 0;
+};
+
+int textBoxesIn (const juce::Component& component)
+{
+    int count = 0;
+    for (int i = 0; i < component.getNumChildComponents(); ++i)
+        count += dynamic_cast<juce::Label*> (component.getChildComponent (i)) != nullptr ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (KorvexKnob, HasNoTextBoxAfterSetupNorAfterALookChange)
+{
+    ParameterHost host;
+    auto& drive = host.addFloat ("Drive", korvex::UnitType::percent, 0.25f);
+    TestWindow window;
+    FormattingCounter knob;
+    window.addAndMakeVisible (knob);
+    knob.setup (&drive, knobFilmstrip(), 129, 100, 150, juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setValueDisplayMode (korvex::KorvexKnob::bubbleDisplay, &window);
+    knob.setFrames (2);
+
+    EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (textBoxesIn (knob), 0);
+
+    // A value change formats no text for a box nobody sees.
+    knob.formatted = 0;
+    knob.setValue (0.7, juce::dontSendNotification);
+    knob.setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (knob.formatted, 0);
+
+    juce::LookAndFeel_V4 otherLook;
+    window.setLookAndFeel (&otherLook);
+    EXPECT_EQ (textBoxesIn (knob), 0);
+    knob.setValue (0.6, juce::dontSendNotification);
+    EXPECT_EQ (knob.formatted, 0);
+    window.setLookAndFeel (nullptr);
+}
+
+TEST_F (KnobFixture, PlacedAgainThePadlockStaysBehindWhatWasPutInFrontOfIt)
+{
+    // Something always on top added after the knob, as the window's covers are.
+    juce::Component cover;
+    cover.setAlwaysOnTop (true);
+    window.addChildComponent (cover);
+    ASSERT_EQ (window.getChildComponent (window.getNumChildComponents() - 1), &cover);
+
+    build (knob, &drive);
+    knob.setLocked (true);
+
+    EXPECT_EQ (window.getChildComponent (window.getNumChildComponents() - 1), &cover);
+    EXPECT_EQ (knob.getLockIcon().getParentComponent(), &window);
+    EXPECT_TRUE (knob.getLockIcon().isVisible());
+    EXPECT_EQ (knob.getLockIcon().getBounds(), juce::Rectangle<int> (knobX + 2, knobY + 2, 13, 13));
+}

@@ -153,3 +153,38 @@ TEST_F (DataHomeFixture, EachProcessorHasItsOwnLookAndFeel)
     EXPECT_EQ (first.lookAndFeel->findColour (juce::PopupMenu::textColourId), juce::Colour (0xff202020));
     EXPECT_EQ (first.lookAndFeel->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xffd2d2d2));
 }
+
+TEST_F (DataHomeFixture, LaterProcessorRendersTheSharedImagesWithTheStoredAdjustment)
+{
+    // Each processor that finds a stored adjustment renders the images it
+    // shares with the others at once, whether it made them or found them.
+    const auto decoded = decodedBackgroundPixel (880, 50);
+    const auto expectShows = [&decoded] (const QuorvelinAudioProcessor& p, float b, float c, const char* when)
+    {
+        const auto shown = p.sharedData->getImages().backgroundImage.getPixelAt (880, 50);
+        EXPECT_EQ (shown.getRed(), adjusted (decoded.getRed(), b, c)) << when;
+        EXPECT_EQ (shown.getGreen(), adjusted (decoded.getGreen(), b, c)) << when;
+        EXPECT_EQ (shown.getBlue(), adjusted (decoded.getBlue(), b, c)) << when;
+    };
+
+    {
+        // The first one alive: it was built with nothing stored.
+        auto first = std::make_unique<QuorvelinAudioProcessor>();
+        expectShows (*first, 0.0f, 0.0f, "nothing stored");
+
+        storeGuiSettings ("1", "0.25", "");
+        QuorvelinAudioProcessor second;
+        ASSERT_EQ (second.sharedData, first->sharedData);
+        expectShows (second, 0.25f, 0.0f, "second beside the first");
+
+        // Another stored value, another render, for a third beside both.
+        storeGuiSettings ("1", "-0.1", "0.2");
+        QuorvelinAudioProcessor third;
+        expectShows (*first, -0.1f, 0.2f, "third beside both");
+    }
+
+    // None alive any more: the next one makes the images again and renders them.
+    storeGuiSettings ("1", "0.3", "-0.15");
+    QuorvelinAudioProcessor later;
+    expectShows (later, 0.3f, -0.15f, "after the others went");
+}
