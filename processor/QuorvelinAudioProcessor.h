@@ -214,6 +214,32 @@ private:
     /** Restores a stable state after a block produced something non-finite. */
     void recoverFromNonFiniteOutput() noexcept;
 
+    /** The buffer processAudio works on in place, its two channels and its sample count. */
+    struct ChainBlock
+    {
+        juce::AudioBuffer<float>& buffer;
+        float* left;
+        float* right;
+        int n;
+    };
+
+    // What processAudio runs while fully bypassed, then the stages of its chain in order.
+    void passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n);
+    void takeDryCopy (const ChainBlock& block);
+    void applyInputGain (const ChainBlock& block);
+    void driveAndCompress (const ChainBlock& block);
+    void addHandleSound (const ChainBlock& block);
+    void addNoise (const ChainBlock& block);
+    void readEcho (const ChainBlock& block);
+    void addEchoAndHowl (const ChainBlock& block);
+    void playThroughHorn (const ChainBlock& block);
+    void filterBands (const ChainBlock& block);
+    void applyOutputGain (const ChainBlock& block);
+    void sumToMono (const ChainBlock& block);
+    void clipSoftly (const ChainBlock& block);
+    bool mixDryAndWet (const ChainBlock& block);
+    bool crossfadeBypass (const ChainBlock& block, const BypassSnapshot& bypass);
+
     void resetSignalState();
     bool howlTonesSilent() const noexcept;
     void advanceHandleIndex() noexcept;
