@@ -223,22 +223,27 @@ private:
         int n;
     };
 
-    // What processAudio runs while fully bypassed, then the stages of its chain in order.
-    void passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n);
-    void takeDryCopy (const ChainBlock& block);
-    void applyInputGain (const ChainBlock& block);
-    void driveAndCompress (const ChainBlock& block);
-    void addHandleSound (const ChainBlock& block);
-    void addNoise (const ChainBlock& block);
-    void readEcho (const ChainBlock& block);
+    // What processAudio runs while fully bypassed, then the stages of its chain
+    // in order, each called once. They are compiled into processAudio (the
+    // echo's line into the echo and howl stage, which stays a function of its
+    // own): split into calls, the chain measured up to one percent more
+    // instructions per block, as the compiler then places its registers less
+    // well in the per-sample loops.
+    [[gnu::always_inline]] inline void passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n);
+    [[gnu::always_inline]] inline void takeDryCopy (const ChainBlock& block);
+    [[gnu::always_inline]] inline void applyInputGain (const ChainBlock& block);
+    [[gnu::always_inline]] inline void driveAndCompress (const ChainBlock& block);
+    [[gnu::always_inline]] inline void addHandleSound (const ChainBlock& block);
+    [[gnu::always_inline]] inline void addNoise (const ChainBlock& block);
     void addEchoAndHowl (const ChainBlock& block);
-    void playThroughHorn (const ChainBlock& block);
-    void filterBands (const ChainBlock& block);
-    void applyOutputGain (const ChainBlock& block);
-    void sumToMono (const ChainBlock& block);
-    void clipSoftly (const ChainBlock& block);
-    bool mixDryAndWet (const ChainBlock& block);
-    bool crossfadeBypass (const ChainBlock& block, const BypassSnapshot& bypass);
+    [[gnu::always_inline]] inline void readEcho (const ChainBlock& block);
+    [[gnu::always_inline]] inline void playThroughHorn (const ChainBlock& block);
+    [[gnu::always_inline]] inline void filterBands (const ChainBlock& block);
+    [[gnu::always_inline]] inline void applyOutputGain (const ChainBlock& block);
+    [[gnu::always_inline]] inline void sumToMono (const ChainBlock& block);
+    [[gnu::always_inline]] inline void clipSoftly (const ChainBlock& block);
+    [[gnu::always_inline]] inline bool mixDryAndWet (const ChainBlock& block);
+    [[gnu::always_inline]] inline bool crossfadeBypass (const ChainBlock& block, const BypassSnapshot& bypass);
 
     void resetSignalState();
     bool howlTonesSilent() const noexcept;

@@ -224,7 +224,6 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
     driveAndCompress (block);
     addHandleSound (block);
     addNoise (block);
-    readEcho (block);
     addEchoAndHowl (block);
     playThroughHorn (block);
 
@@ -242,6 +241,7 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         outputFinite = mixDryAndWet (block);
     }
 
+    // A block the bypass crossfade changed is checked again.
     if (crossfadeBypass (block, bypass))
         outputFinite = allFinite (buffer, 2, n);
 
@@ -382,8 +382,8 @@ void QuorvelinAudioProcessor::addNoise (const ChainBlock& block)
 void QuorvelinAudioProcessor::readEcho (const ChainBlock& block)
 {
     // A single-tap echo: the line is written before the echo is added, so
-    // nothing recirculates, and the echo of the whole block can be read here
-    // into the echo buffer and filtered and added by the next stage.
+    // nothing recirculates, and the echo of the whole block can be read into
+    // the echo buffer first and then filtered and added.
     const float* const left = block.left;
     const float* const right = block.right;
     const int n = block.n;
@@ -495,10 +495,12 @@ void QuorvelinAudioProcessor::readEcho (const ChainBlock& block)
 
 void QuorvelinAudioProcessor::addEchoAndHowl (const ChainBlock& block)
 {
-    // The echo read by readEcho passes its filter into the signal, and the
-    // howl tones, driven by the signal's envelope, join it. The filter, the
-    // sum and the envelope share one pass, so that the envelope's recursion
-    // overlaps the filter's instead of waiting for a pass of its own.
+    // The block's echo, read from the line, passes its filter into the
+    // signal; the howl tones, driven by the signal's envelope, join it. The
+    // filter, the sum and the envelope share one pass, so that the envelope's
+    // recursion overlaps the filter's instead of waiting for a pass of its own.
+    readEcho (block);
+
     float* const left = block.left;
     float* const right = block.right;
     const int n = block.n;
