@@ -224,11 +224,10 @@ private:
     };
 
     // What processAudio runs while fully bypassed, then the stages of its chain
-    // in order, each called once. They are compiled into processAudio (the
-    // echo's line into the echo and howl stage, which stays a function of its
-    // own): split into calls, the chain measured up to one percent more
-    // instructions per block, as the compiler then places its registers less
-    // well in the per-sample loops.
+    // in order, each called once. All but the echo and howl stage are forced
+    // into processAudio, and readEcho into that stage: as separate calls the
+    // chain measured up to one percent more instructions per block (the
+    // compiler kept fewer of the per-sample loops' values in registers).
     [[gnu::always_inline]] inline void passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n);
     [[gnu::always_inline]] inline void takeDryCopy (const ChainBlock& block);
     [[gnu::always_inline]] inline void applyInputGain (const ChainBlock& block);
