@@ -214,6 +214,36 @@ private:
     /** Restores a stable state after a block produced something non-finite. */
     void recoverFromNonFiniteOutput() noexcept;
 
+    /** The buffer processAudio works on in place, its two channels and its sample count. */
+    struct ChainBlock
+    {
+        juce::AudioBuffer<float>& buffer;
+        float* left;
+        float* right;
+        int n;
+    };
+
+    // What processAudio runs while fully bypassed, then the stages of its chain
+    // in order, each called once. All but the echo and howl stage are forced
+    // into processAudio, and readEcho into that stage: as separate calls the
+    // chain measured up to one percent more instructions per block (the
+    // compiler kept fewer of the per-sample loops' values in registers).
+    [[gnu::always_inline]] inline void passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n);
+    [[gnu::always_inline]] inline void takeDryCopy (const ChainBlock& block);
+    [[gnu::always_inline]] inline void applyInputGain (const ChainBlock& block);
+    [[gnu::always_inline]] inline void driveAndCompress (const ChainBlock& block);
+    [[gnu::always_inline]] inline void addHandleSound (const ChainBlock& block);
+    [[gnu::always_inline]] inline void addNoise (const ChainBlock& block);
+    void addEchoAndHowl (const ChainBlock& block);
+    [[gnu::always_inline]] inline void readEcho (const ChainBlock& block);
+    [[gnu::always_inline]] inline void playThroughHorn (const ChainBlock& block);
+    [[gnu::always_inline]] inline void filterBands (const ChainBlock& block);
+    [[gnu::always_inline]] inline void applyOutputGain (const ChainBlock& block);
+    [[gnu::always_inline]] inline void sumToMono (const ChainBlock& block);
+    [[gnu::always_inline]] inline void clipSoftly (const ChainBlock& block);
+    [[gnu::always_inline]] inline bool mixDryAndWet (const ChainBlock& block);
+    [[gnu::always_inline]] inline bool crossfadeBypass (const ChainBlock& block, const BypassSnapshot& bypass);
+
     void resetSignalState();
     bool howlTonesSilent() const noexcept;
     void advanceHandleIndex() noexcept;

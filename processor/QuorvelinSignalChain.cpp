@@ -211,43 +211,93 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
 
     const auto bypass = getBypassSnapshot();
 
-    // 0. Fully bypassed: the input passes (kept finite and within bounds); the
-    // first such block resets the chain once.
     if (fullyBypassed.load())
     {
-        sanitiseChannels (buffer, 2, n);
-        if (pendingReset.exchange (false))
-            resetSignalState();
+        passWhileFullyBypassed (buffer, n);
         return;
     }
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
+    const ChainBlock block{buffer, buffer.getWritePointer (0), buffer.getWritePointer (1), n};
 
-    // 1. Dry copy, taken before the input gain so that Mix 0 is the untouched
-    // input, with the input's check in the same pass: a block with anything
-    // beyond bounds (or not finite) is made sane and copied again.
+    takeDryCopy (block);
+    applyInputGain (block);
+    driveAndCompress (block);
+    addHandleSound (block);
+    addNoise (block);
+    addEchoAndHowl (block);
+    playThroughHorn (block);
+
+    // Whether the block's output is all finite, as far as the last pass over it saw.
+    bool outputFinite = true;
+
+    // The wet buffer's stages and the mix; an empty block has taken its
+    // per-block steps (the howl ramp, the mode crossfade) by now.
     if (n > 0)
     {
-        float* dry0 = dryBuffer.getWritePointer (0);
-        float* dry1 = dryBuffer.getWritePointer (1);
-        const auto largest = std::max (copyCheckingMagnitudes (left, dry0, n), copyCheckingMagnitudes (right, dry1, n));
-
-        if (largest > inputLimitBits)
-        {
-            sanitiseChannels (buffer, 2, n);
-            std::copy (left, left + n, dry0);
-            std::copy (right, right + n, dry1);
-        }
+        filterBands (block);
+        applyOutputGain (block);
+        sumToMono (block);
+        clipSoftly (block);
+        outputFinite = mixDryAndWet (block);
     }
 
-    // 2. Input gain.
-    applyRampedGain (inputParameter->valueRamp, left, right, n);
+    // A block the bypass crossfade changed is checked again.
+    if (crossfadeBypass (block, bypass))
+        outputFinite = allFinite (buffer, 2, n);
 
-    // 3. Drive (x + k tanh (d x)), then the compressor. Each sample's drive
+    if (!outputFinite)
+    {
+        buffer.clear (0, n);
+        recoverFromNonFiniteOutput();
+    }
+}
+
+void QuorvelinAudioProcessor::passWhileFullyBypassed (juce::AudioBuffer<float>& buffer, int n)
+{
+    // The input passes (kept finite and within bounds); the first such block
+    // resets the chain once.
+    sanitiseChannels (buffer, 2, n);
+    if (pendingReset.exchange (false))
+        resetSignalState();
+}
+
+void QuorvelinAudioProcessor::takeDryCopy (const ChainBlock& block)
+{
+    // Taken before the input gain so that Mix 0 is the untouched input, with
+    // the input's check in the same pass: a block with anything beyond bounds
+    // (or not finite) is made sane and copied again.
+    const int n = block.n;
+    if (n <= 0)
+        return;
+
+    float* const left = block.left;
+    float* const right = block.right;
+    float* dry0 = dryBuffer.getWritePointer (0);
+    float* dry1 = dryBuffer.getWritePointer (1);
+    const auto largest = std::max (copyCheckingMagnitudes (left, dry0, n), copyCheckingMagnitudes (right, dry1, n));
+
+    if (largest > inputLimitBits)
+    {
+        sanitiseChannels (block.buffer, 2, n);
+        std::copy (left, left + n, dry0);
+        std::copy (right, right + n, dry1);
+    }
+}
+
+void QuorvelinAudioProcessor::applyInputGain (const ChainBlock& block)
+{
+    applyRampedGain (inputParameter->valueRamp, block.left, block.right, block.n);
+}
+
+void QuorvelinAudioProcessor::driveAndCompress (const ChainBlock& block)
+{
+    // Drive (x + k tanh (d x)), then the compressor. Each sample's drive
     // depends only on its own input, so the whole block is driven first and
     // then compressed: the same result as sample by sample, with the costly
     // functions of independent samples free to overlap.
+    float* const left = block.left;
+    float* const right = block.right;
+    const int n = block.n;
     const auto& vector = korvex::vectorised::kernels();
     const auto saturationMix = static_cast<double> (driveSaturationMix);
     auto drive = driveRamp.beginBlock();
@@ -266,223 +316,255 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         vector.drive (right, n, nullptr, drive.target, saturationMix);
     }
     compressor.processBlock (left, right, n, compressorScratch.get());
+}
 
-    // 4. The trigger's handle sound, while it plays.
-    if (handlePlaying.load())
+void QuorvelinAudioProcessor::addHandleSound (const ChainBlock& block)
+{
+    // The trigger's handle sound, while it plays.
+    if (!handlePlaying.load())
+        return;
+
+    auto& player = handlePlayers[static_cast<size_t> (handleIndex.load())];
+
+    if (player.isFinished())
     {
-        auto& player = handlePlayers[static_cast<size_t> (handleIndex.load())];
+        handlePlaying = false;
+        return;
+    }
 
-        if (player.isFinished())
+    float* const left = block.left;
+    float* const right = block.right;
+    const int n = block.n;
+    const double offset = 0.15 * handleRandomOffset.load();
+    float* handle = blockScratch.get();
+    player.getNextSamples (handle, n);
+    auto levelSteps = noiseLevelRamp.beginBlock();
+    auto mixSteps = handleMixRamp.beginBlock();
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = levelSteps.next();
+        float g = static_cast<float> (static_cast<double> (level) - offset);
+        g *= mixSteps.next();
+        const float s = handle[i] * g;
+        left[i] += s;
+        right[i] += s;
+    }
+    noiseLevelRamp.endBlock (levelSteps);
+    handleMixRamp.endBlock (mixSteps);
+}
+
+void QuorvelinAudioProcessor::addNoise (const ChainBlock& block)
+{
+    // The amplifier noise while the trigger is held, optionally following the signal.
+    if (!noiseTriggerOn.load())
+        return;
+
+    float* const left = block.left;
+    float* const right = block.right;
+    const int n = block.n;
+    const bool followSignal = noiseEnvelopeOn.load();
+    float* noise = blockScratch.get();
+    noisePlayer.getNextSamples (noise, n);
+    auto mixSteps = noiseMixRamp.beginBlock();
+    for (int i = 0; i < n; ++i)
+    {
+        float e = 1.0f;
+        if (followSignal)
+            e = noiseFollower.process (left[i] + right[i]) * 4.0f;
+        const float g = e * mixSteps.next();
+        const float s = noise[i] * g;
+        left[i] += s;
+        right[i] += s;
+    }
+    noiseMixRamp.endBlock (mixSteps);
+}
+
+void QuorvelinAudioProcessor::readEcho (const ChainBlock& block)
+{
+    // A single-tap echo: the line is written before the echo is added, so
+    // nothing recirculates, and the echo of the whole block can be read into
+    // the echo buffer first and then filtered and added.
+    const float* const left = block.left;
+    const float* const right = block.right;
+    const int n = block.n;
+    float* line0 = delayBuffer.getWritePointer (0);
+    float* line1 = delayBuffer.getWritePointer (1);
+    float* echo0 = echoBuffer.getWritePointer (0);
+    float* echo1 = echoBuffer.getWritePointer (1);
+    const int length = delayLength;
+    int w = delayWriteIndex;
+    double p = delayReadPosition;
+    auto amount = feedbackAmountRamp.beginBlock();
+    auto time = feedbackTimeRamp.beginBlock();
+
+    // One sample at a time: the write, the interpolated read, the advance.
+    const auto stepOne = [&] (int i)
+    {
+        line0[w] = left[i];
+        line1[w] = right[i];
+
+        const int j = static_cast<int> (p);
+        const double f = p - j;
+        int j1 = j + 1;
+        if (j1 >= length)
+            j1 -= length;
+
+        const auto a = static_cast<double> (amount.next());
+        echo0[i] = static_cast<float> ((static_cast<double> (line0[j1] - line0[j]) * f + static_cast<double> (line0[j])) * a);
+        echo1[i] = static_cast<float> ((static_cast<double> (line1[j1] - line1[j]) * f + static_cast<double> (line1[j])) * a);
+
+        p += 1.0;
+        if (p >= length)
+            p = 0.0;
+        if (++w >= length)
+            w = 0;
+
+        if (time.isMoving())
         {
-            handlePlaying = false;
+            const auto seconds = static_cast<double> (time.next());
+            p = w - seconds * delaySampleRate;
+            while (p < 0.0)
+                p += length;
+        }
+    };
+
+    // While the time rests, the read position moves by whole samples, its
+    // fraction fixed: a run up to the next wrap of either position is
+    // written into the line first and then read, the same values as
+    // sample by sample, since every read lies at or behind its own
+    // sample's write and ahead of none written later in the run (the
+    // distance kept below the line's length less the run).
+    for (int i = 0; i < n;)
+    {
+        const double distance = w >= p ? w - p : w + length - p;
+        const int j = static_cast<int> (p);
+        const int run =
+            time.isMoving() ? 0 : std::min ({n - i, length - 1 - j, length - w, length - 1 - static_cast<int> (distance)});
+
+        if (run <= 0)
+        {
+            stepOne (i++);
+            continue;
+        }
+
+        std::copy (left + i, left + i + run, line0 + w);
+        std::copy (right + i, right + i + run, line1 + w);
+
+        const double f = p - j;
+        const float* from0 = line0 + j;
+        const float* from1 = line1 + j;
+        float* to0 = echo0 + i;
+        float* to1 = echo1 + i;
+        if (amount.isMoving())
+        {
+            for (int k = 0; k < run; ++k)
+            {
+                const auto a = static_cast<double> (amount.next());
+                to0[k] =
+                    static_cast<float> ((static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
+                to1[k] =
+                    static_cast<float> ((static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
+            }
         }
         else
         {
-            const double offset = 0.15 * handleRandomOffset.load();
-            float* handle = blockScratch.get();
-            player.getNextSamples (handle, n);
-            auto levelSteps = noiseLevelRamp.beginBlock();
-            auto mixSteps = handleMixRamp.beginBlock();
+            const auto a = static_cast<double> (amount.target);
+            for (int k = 0; k < run; ++k)
+            {
+                to0[k] =
+                    static_cast<float> ((static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
+                to1[k] =
+                    static_cast<float> ((static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
+            }
+        }
+
+        p += run;
+        if (p >= length)
+            p = 0.0;
+        w += run;
+        if (w >= length)
+            w = 0;
+        i += run;
+    }
+
+    delayWriteIndex = w;
+    delayReadPosition = p;
+    feedbackAmountRamp.endBlock (amount);
+    feedbackTimeRamp.endBlock (time);
+}
+
+void QuorvelinAudioProcessor::addEchoAndHowl (const ChainBlock& block)
+{
+    // The block's echo, read from the line, passes its filter into the
+    // signal; the howl tones, driven by the signal's envelope, join it. The
+    // filter, the sum and the envelope share one pass, so that the envelope's
+    // recursion overlaps the filter's instead of waiting for a pass of its own.
+    readEcho (block);
+
+    float* const left = block.left;
+    float* const right = block.right;
+    const int n = block.n;
+    float* echo0 = echoBuffer.getWritePointer (0);
+    float* echo1 = echoBuffer.getWritePointer (1);
+    const float howl = howlRamp.getNextValue();
+    const auto addEcho = [left, right] (int i, float e0, float e1)
+    {
+        left[i] += e0;
+        right[i] += e1;
+    };
+
+    if (!(howl > 0.0f && n > 0))
+    {
+        echoFilter.processBlockStereo (echo0, echo1, n, addEcho);
+    }
+    else if (howlTonesSilent())
+    {
+        // Below two thirds of Feedback Amount the tones stand at level 0 and add
+        // exactly nothing; only the envelope keeps following the signal.
+        echoFilter.processBlockStereo (echo0, echo1, n,
+                                       [&] (int i, float e0, float e1)
+                                       {
+                                           addEcho (i, e0, e1);
+                                           howlFollower.process (left[i] + right[i]);
+                                       });
+    }
+    else
+    {
+        // The envelope of each sample first (the tones join the signal after
+        // the envelope has heard it), then the tones one after the other.
+        const auto level = static_cast<double> (howl);
+        float* envelopes = echo0; // the echo is summed in as it goes, so its buffer serves from here on
+        echoFilter.processBlockStereo (echo0, echo1, n,
+                                       [&] (int i, float e0, float e1)
+                                       {
+                                           addEcho (i, e0, e1);
+                                           envelopes[i] = static_cast<float> (
+                                               static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 * level);
+                                       });
+
+        // The wet buffer is filled only by the next stage: until then it holds two of the tones.
+        float* const tones[3] = {echo1, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1)};
+        WavetableLfo::getNextValues (howlTones, 0, tones, n);
+        for (const float* tone : tones)
+        {
             for (int i = 0; i < n; ++i)
             {
-                const float level = levelSteps.next();
-                float g = static_cast<float> (static_cast<double> (level) - offset);
-                g *= mixSteps.next();
-                const float s = handle[i] * g;
-                left[i] += s;
-                right[i] += s;
-            }
-            noiseLevelRamp.endBlock (levelSteps);
-            handleMixRamp.endBlock (mixSteps);
-        }
-    }
-
-    // 5. The amplifier noise while the trigger is held, optionally following the signal.
-    if (noiseTriggerOn.load())
-    {
-        const bool followSignal = noiseEnvelopeOn.load();
-        float* noise = blockScratch.get();
-        noisePlayer.getNextSamples (noise, n);
-        auto mixSteps = noiseMixRamp.beginBlock();
-        for (int i = 0; i < n; ++i)
-        {
-            float e = 1.0f;
-            if (followSignal)
-                e = noiseFollower.process (left[i] + right[i]) * 4.0f;
-            const float g = e * mixSteps.next();
-            const float s = noise[i] * g;
-            left[i] += s;
-            right[i] += s;
-        }
-        noiseMixRamp.endBlock (mixSteps);
-    }
-
-    // 6. A single-tap echo: the line is written before the echo is added, so
-    // nothing recirculates, and the echo of the whole block can be read first
-    // and then filtered and added.
-    {
-        float* line0 = delayBuffer.getWritePointer (0);
-        float* line1 = delayBuffer.getWritePointer (1);
-        float* echo0 = echoBuffer.getWritePointer (0);
-        float* echo1 = echoBuffer.getWritePointer (1);
-        const int length = delayLength;
-        int w = delayWriteIndex;
-        double p = delayReadPosition;
-        auto amount = feedbackAmountRamp.beginBlock();
-        auto time = feedbackTimeRamp.beginBlock();
-
-        // One sample at a time: the write, the interpolated read, the advance.
-        const auto stepOne = [&] (int i)
-        {
-            line0[w] = left[i];
-            line1[w] = right[i];
-
-            const int j = static_cast<int> (p);
-            const double f = p - j;
-            int j1 = j + 1;
-            if (j1 >= length)
-                j1 -= length;
-
-            const auto a = static_cast<double> (amount.next());
-            echo0[i] = static_cast<float> ((static_cast<double> (line0[j1] - line0[j]) * f + static_cast<double> (line0[j])) * a);
-            echo1[i] = static_cast<float> ((static_cast<double> (line1[j1] - line1[j]) * f + static_cast<double> (line1[j])) * a);
-
-            p += 1.0;
-            if (p >= length)
-                p = 0.0;
-            if (++w >= length)
-                w = 0;
-
-            if (time.isMoving())
-            {
-                const auto seconds = static_cast<double> (time.next());
-                p = w - seconds * delaySampleRate;
-                while (p < 0.0)
-                    p += length;
-            }
-        };
-
-        // While the time rests, the read position moves by whole samples, its
-        // fraction fixed: a run up to the next wrap of either position is
-        // written into the line first and then read, the same values as
-        // sample by sample, since every read lies at or behind its own
-        // sample's write and ahead of none written later in the run (the
-        // distance kept below the line's length less the run).
-        for (int i = 0; i < n;)
-        {
-            const double distance = w >= p ? w - p : w + length - p;
-            const int j = static_cast<int> (p);
-            const int run =
-                time.isMoving() ? 0 : std::min ({n - i, length - 1 - j, length - w, length - 1 - static_cast<int> (distance)});
-
-            if (run <= 0)
-            {
-                stepOne (i++);
-                continue;
-            }
-
-            std::copy (left + i, left + i + run, line0 + w);
-            std::copy (right + i, right + i + run, line1 + w);
-
-            const double f = p - j;
-            const float* from0 = line0 + j;
-            const float* from1 = line1 + j;
-            float* to0 = echo0 + i;
-            float* to1 = echo1 + i;
-            if (amount.isMoving())
-            {
-                for (int k = 0; k < run; ++k)
-                {
-                    const auto a = static_cast<double> (amount.next());
-                    to0[k] = static_cast<float> (
-                        (static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
-                    to1[k] = static_cast<float> (
-                        (static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
-                }
-            }
-            else
-            {
-                const auto a = static_cast<double> (amount.target);
-                for (int k = 0; k < run; ++k)
-                {
-                    to0[k] = static_cast<float> (
-                        (static_cast<double> (from0[k + 1] - from0[k]) * f + static_cast<double> (from0[k])) * a);
-                    to1[k] = static_cast<float> (
-                        (static_cast<double> (from1[k + 1] - from1[k]) * f + static_cast<double> (from1[k])) * a);
-                }
-            }
-
-            p += run;
-            if (p >= length)
-                p = 0.0;
-            w += run;
-            if (w >= length)
-                w = 0;
-            i += run;
-        }
-
-        delayWriteIndex = w;
-        delayReadPosition = p;
-        feedbackAmountRamp.endBlock (amount);
-        feedbackTimeRamp.endBlock (time);
-
-        // 7. Howl tones, driven by the signal's envelope. The echo's filter,
-        // its sum into the signal and the howl stage share one pass.
-        const float howl = howlRamp.getNextValue();
-        const auto addEcho = [left, right] (int i, float e0, float e1)
-        {
-            left[i] += e0;
-            right[i] += e1;
-        };
-
-        if (!(howl > 0.0f && n > 0))
-        {
-            echoFilter.processBlockStereo (echo0, echo1, n, addEcho);
-        }
-        else if (howlTonesSilent())
-        {
-            // Below two thirds of Feedback Amount the tones stand at level 0 and add
-            // exactly nothing; only the envelope keeps following the signal.
-            echoFilter.processBlockStereo (echo0, echo1, n,
-                                           [&] (int i, float e0, float e1)
-                                           {
-                                               addEcho (i, e0, e1);
-                                               howlFollower.process (left[i] + right[i]);
-                                           });
-        }
-        else
-        {
-            // The envelope of each sample first (the tones join the signal after
-            // the envelope has heard it), then the tones one after the other.
-            const auto level = static_cast<double> (howl);
-            float* envelopes = echo0; // the echo is summed in as it goes, so its buffer serves from here on
-            echoFilter.processBlockStereo (echo0, echo1, n,
-                                           [&] (int i, float e0, float e1)
-                                           {
-                                               addEcho (i, e0, e1);
-                                               envelopes[i] = static_cast<float> (
-                                                   static_cast<double> (howlFollower.process (left[i] + right[i])) * 1.7 * level);
-                                           });
-
-            // The wet buffer is filled only further on: until then it holds two of the tones.
-            float* const tones[3] = {echo1, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1)};
-            WavetableLfo::getNextValues (howlTones, 0, tones, n);
-            for (const float* tone : tones)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const float t = tone[i] * envelopes[i];
-                    left[i] += t;
-                    right[i] += t;
-                }
+                const float t = tone[i] * envelopes[i];
+                left[i] += t;
+                right[i] += t;
             }
         }
     }
+}
 
-    // Whether the block's output is all finite, as far as the last pass over it saw.
-    bool outputFinite = true;
+void QuorvelinAudioProcessor::playThroughHorn (const ChainBlock& block)
+{
+    // The horn response of the current mode, crossfaded on a mode change, into
+    // the wet buffer: 95 percent convolved, 5 percent direct.
+    const float* const left = block.left;
+    const float* const right = block.right;
+    const int n = block.n;
 
-    // 8. The horn response of the current mode, crossfaded on a mode change.
     if (n > 0)
     {
         wetBuffer.copyFrom (0, 0, left, n);
@@ -507,67 +589,97 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
         float* wet0 = wetBuffer.getWritePointer (0);
         float* wet1 = wetBuffer.getWritePointer (1);
 
-        // 95 percent convolved, 5 percent direct.
         for (int i = 0; i < n; ++i)
         {
             wet0[i] = left[i] + (wet0[i] - left[i]) * 0.95f;
             wet1[i] = right[i] + (wet1[i] - right[i]) * 0.95f;
         }
-
-        // 9. Band filters: low-pass then high-pass, channel 0 first for each
-        // sample (the high-pass only ever sees the low-pass's output, so the
-        // two may run one after the other over the block).
-        StateVariableFilter::processCascadeStereo (lowPassFilter, highPassFilter, wet0, wet1, n);
-
-        // 10. Output gain.
-        applyRampedGain (outputParameter->valueRamp, wet0, wet1, n);
-
-        // 11. Mono sum.
-        if (monoSum.load())
-            for (int i = 0; i < n; ++i)
-                wet0[i] = wet1[i] = (wet0[i] + wet1[i]) * 0.5f;
-
-        // 12. Soft clipper.
-        if (limiterParameter->getValue() >= 0.5f)
-            for (int i = 0; i < n; ++i)
-            {
-                wet0[i] = softClip (wet0[i]);
-                wet1[i] = softClip (wet1[i]);
-            }
-
-        // 13. Dry/wet mix.
-        const float* dry0 = dryBuffer.getReadPointer (0);
-        const float* dry1 = dryBuffer.getReadPointer (1);
-        auto& mixRamp = mixParameter->valueRamp;
-        auto mixSteps = mixRamp.beginBlock();
-        // The output's check runs in the same pass (the crossfade below checks again when it runs).
-        std::uint32_t largest = 0;
-        if (mixSteps.isMoving())
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float m = mixSteps.next();
-                left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
-                right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
-                largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
-            }
-            mixRamp.endBlock (mixSteps);
-        }
-        else
-        {
-            const float m = mixSteps.target;
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
-                right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
-                largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
-            }
-        }
-        outputFinite = largest < infinityBits;
     }
+}
 
-    // 14. The bypass crossfade.
-    bool crossfaded = true;
+void QuorvelinAudioProcessor::filterBands (const ChainBlock& block)
+{
+    // Low-pass then high-pass, channel 0 first for each sample (the high-pass
+    // only ever sees the low-pass's output, so the two may run one after the
+    // other over the block).
+    StateVariableFilter::processCascadeStereo (lowPassFilter, highPassFilter, wetBuffer.getWritePointer (0),
+                                               wetBuffer.getWritePointer (1), block.n);
+}
+
+void QuorvelinAudioProcessor::applyOutputGain (const ChainBlock& block)
+{
+    applyRampedGain (outputParameter->valueRamp, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), block.n);
+}
+
+void QuorvelinAudioProcessor::sumToMono (const ChainBlock& block)
+{
+    if (!monoSum.load())
+        return;
+
+    float* wet0 = wetBuffer.getWritePointer (0);
+    float* wet1 = wetBuffer.getWritePointer (1);
+    for (int i = 0; i < block.n; ++i)
+        wet0[i] = wet1[i] = (wet0[i] + wet1[i]) * 0.5f;
+}
+
+void QuorvelinAudioProcessor::clipSoftly (const ChainBlock& block)
+{
+    if (limiterParameter->getValue() < 0.5f)
+        return;
+
+    float* wet0 = wetBuffer.getWritePointer (0);
+    float* wet1 = wetBuffer.getWritePointer (1);
+    for (int i = 0; i < block.n; ++i)
+    {
+        wet0[i] = softClip (wet0[i]);
+        wet1[i] = softClip (wet1[i]);
+    }
+}
+
+bool QuorvelinAudioProcessor::mixDryAndWet (const ChainBlock& block)
+{
+    // The output's check runs in the same pass (the bypass crossfade checks
+    // again when it runs): true when the mix is all finite.
+    float* const left = block.left;
+    float* const right = block.right;
+    const int n = block.n;
+    const float* wet0 = wetBuffer.getReadPointer (0);
+    const float* wet1 = wetBuffer.getReadPointer (1);
+    const float* dry0 = dryBuffer.getReadPointer (0);
+    const float* dry1 = dryBuffer.getReadPointer (1);
+    auto& mixRamp = mixParameter->valueRamp;
+    auto mixSteps = mixRamp.beginBlock();
+    std::uint32_t largest = 0;
+    if (mixSteps.isMoving())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mixSteps.next();
+            left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
+            right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+            largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
+        }
+        mixRamp.endBlock (mixSteps);
+    }
+    else
+    {
+        const float m = mixSteps.target;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = dry0[i] + (wet0[i] - dry0[i]) * m;
+            right[i] = dry1[i] + (wet1[i] - dry1[i]) * m;
+            largest = std::max ({largest, magnitudeBits (left[i]), magnitudeBits (right[i])});
+        }
+    }
+    return largest < infinityBits;
+}
+
+bool QuorvelinAudioProcessor::crossfadeBypass (const ChainBlock& block, const BypassSnapshot& bypass)
+{
+    // Whether the block was crossfaded (and so changed since the mix's check).
+    auto& buffer = block.buffer;
+    const int n = block.n;
+
     if (bypass.active)
     {
         if (wetFadeOut.isFinished() && dryFadeIn.isFinished())
@@ -582,26 +694,16 @@ void QuorvelinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, in
             dryFadeIn.apply (dryBuffer, n);
             addStereo (buffer, dryBuffer, n);
         }
-    }
-    else if (!(wetFadeIn.isFinished() && dryFadeOut.isFinished()))
-    {
-        wetFadeIn.apply (buffer, n);
-        dryFadeOut.apply (dryBuffer, n);
-        addStereo (buffer, dryBuffer, n);
-    }
-    else
-    {
-        crossfaded = false;
+        return true;
     }
 
-    if (crossfaded)
-        outputFinite = allFinite (buffer, 2, n);
+    if (wetFadeIn.isFinished() && dryFadeOut.isFinished())
+        return false;
 
-    if (!outputFinite)
-    {
-        buffer.clear (0, n);
-        recoverFromNonFiniteOutput();
-    }
+    wetFadeIn.apply (buffer, n);
+    dryFadeOut.apply (dryBuffer, n);
+    addStereo (buffer, dryBuffer, n);
+    return true;
 }
 
 bool QuorvelinAudioProcessor::howlTonesSilent() const noexcept
