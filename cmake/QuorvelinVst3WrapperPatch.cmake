@@ -9,7 +9,8 @@
 
 set(QUORVELIN_WRAPPER_PATCHES
     "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch"
-    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-compatibility-class.patch")
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-compatibility-class.patch"
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-shared-run-loop.patch")
 set(quorvelin_client_module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(quorvelin_client_copy "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client")
 set(quorvelin_client_staging "${CMAKE_BINARY_DIR}/patched-juce-modules-staging")
