@@ -1,7 +1,9 @@
 # The framework's VST3 wrapper, as JUCE 7.0.5 installs it, trusts the size in
 # the private-data trailer at the end of a host's state block (a damaged or
 # hostile project makes it read outside the block before any product code
-# runs), and its factory lists no compatibility class. The module is built
+# runs), its factory lists no compatibility class, closing one editor detaches
+# every other open editor from a run loop the host shares between them, and a
+# block longer than the host announced overruns its buffers. The module is built
 # from a copy of the framework's plug-in client module with the patches below
 # applied in order (each says what it changes); the installed framework files
 # stay untouched. When a patch no longer applies, configuring stops with an
@@ -10,7 +12,8 @@
 set(QUORVELIN_WRAPPER_PATCHES
     "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch"
     "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-compatibility-class.patch"
-    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-shared-run-loop.patch")
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-shared-run-loop.patch"
+    "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-long-blocks.patch")
 set(quorvelin_client_module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(quorvelin_client_copy "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client")
 set(quorvelin_client_staging "${CMAKE_BINARY_DIR}/patched-juce-modules-staging")

@@ -1,7 +1,8 @@
 // The framework's VST3 wrapper in the built module, as hosts drive it: several
-// open views on one host run loop.
+// open views on one host run loop, and blocks longer than the host announced.
 
 #include "EditorTestSupport.h"
+#include "support/RealtimeGuard.h"
 
 #include <limits>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -109,5 +110,393 @@ TEST_F (WrapperEditorHostTest, ClosingOneOfTwoViewsOnTheSameRunLoopLeavesTheOthe
         std::cout << (destroyInstance ? "instance destroyed" : "editor closed") << ": remaining editor showed "
                   << before.automationShown << " then " << after.automationShown << " of 3 automation steps, sent "
                   << before.valuesFromDrag << " then " << after.valuesFromDrag << " values from a drag\n";
+    }
+}
+
+//==============================================================================
+// Blocks longer than announced. A host promises the longest block in
+// setupProcessing; one that sends longer blocks anyway must get what it would
+// have had from sending them in pieces of at most that length, and nothing of
+// its memory may be touched beyond its buffers.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int prepared = 512;
+
+std::unique_ptr<hostkit::PluginHost> loadStereo()
+{
+    auto host = loadPlugin (rate, prepared);
+    if (host == nullptr || !host->setLayout (2, 2))
+        return nullptr;
+    host->prepare (rate, prepared);
+    return host;
+}
+
+/** Different signals left and right: a tone that glides on the left, noise on the right. */
+juce::AudioBuffer<float> stereoInput (int length)
+{
+    juce::AudioBuffer<float> input (2, length);
+    const auto noise = testing_support::makeNoise (1, length, 0.3f, 29);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        phase += juce::MathConstants<double>::twoPi * (200.0 + 1800.0 * i / length) / rate;
+        input.setSample (0, i, 0.5f * (float) std::sin (phase));
+        input.setSample (1, i, noise.getSample (0, i));
+    }
+    return input;
+}
+
+/** The same outputs bit for bit, on both channels, and not two silences. */
+void expectSameSound (const juce::AudioBuffer<float>& got, const juce::AudioBuffer<float>& expected)
+{
+    ASSERT_EQ (got.getNumChannels(), 2);
+    ASSERT_EQ (expected.getNumChannels(), 2);
+    ASSERT_EQ (got.getNumSamples(), expected.getNumSamples());
+    EXPECT_TRUE (testing_support::allFinite (got));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        int firstDifference = -1;
+        for (int i = 0; i < got.getNumSamples() && firstDifference < 0; ++i)
+            if (got.getSample (c, i) != expected.getSample (c, i))
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, -1) << "channel " << c << " first differs at sample " << firstDifference;
+        EXPECT_GT (testing_support::rms (expected, c), 0.01) << "channel " << c;
+    }
+
+    // The two channels carry their own signals.
+    juce::AudioBuffer<float> left (1, got.getNumSamples()), right (1, got.getNumSamples());
+    left.copyFrom (0, 0, got, 0, 0, got.getNumSamples());
+    right.copyFrom (0, 0, got, 1, 0, got.getNumSamples());
+    EXPECT_GT (testing_support::maxAbsDifference (left, right), 0.1f);
+}
+} // namespace
+
+TEST (WrapperHost, BlocksLongerThanAnnouncedSoundAsTheirPiecesWould)
+{
+    auto whole = loadStereo(), pieces = loadStereo();
+    ASSERT_TRUE (whole != nullptr && pieces != nullptr);
+
+    // The long blocks, round and round, and the pieces of at most 512 samples that each
+    // stands for: twice the announced length, one sample more, a piece and a bit, three
+    // times, a block that fits, a short one.
+    const std::vector<int> longBlocks{1024, 1025, 700, 1536, 512, 100};
+    std::vector<int> pieceBlocks;
+    std::vector<int> longBlockOfPiece; // the long block that each piece starts, or -1
+    for (int block = 0; block < (int) longBlocks.size(); ++block)
+        for (int start = 0; start < longBlocks[(size_t) block]; start += prepared)
+        {
+            pieceBlocks.push_back (juce::jmin (prepared, longBlocks[(size_t) block] - start));
+            longBlockOfPiece.push_back (start == 0 ? block : -1);
+        }
+
+    // Host automation before some blocks reaches both the same way: before the block, or
+    // before its first piece.
+    const auto automate = [] (hostkit::PluginHost& host, int cycleBlock, int cycle)
+    {
+        if ((cycleBlock + cycle) % 3 == 0)
+            host.setParameter (driveIndex, (float) ((cycle * 7 + cycleBlock * 5) % 11) / 10.0f);
+        if (cycleBlock == 2)
+            host.setParameter (9, cycle % 2 == 0 ? 0.8f : 0.4f); // Mix
+    };
+
+    // About four seconds: the ends of the input fall inside a cycle, so the last long block is cut short.
+    const auto input = stereoInput (4 * 48000 + 333);
+    const auto wholeOutput = whole->renderWithBlockSizes (input, longBlocks,
+                                                          [&] (int block, int)
+                                                          {
+                                                              const auto n = (int) longBlocks.size();
+                                                              automate (*whole, block % n, block / n);
+                                                          });
+    const auto piecesOutput =
+        pieces->renderWithBlockSizes (input, pieceBlocks,
+                                      [&] (int piece, int)
+                                      {
+                                          const auto n = (int) pieceBlocks.size();
+                                          if (const auto block = longBlockOfPiece[(size_t) (piece % n)]; block >= 0)
+                                              automate (*pieces, block, piece / n);
+                                      });
+
+    expectSameSound (wholeOutput, piecesOutput);
+
+    // The instances go after all that; under AddressSanitizer any write past the wrapper's
+    // buffers has been reported by now, and in a plain build a damaged heap aborts here.
+    whole.reset();
+    pieces.reset();
+}
+
+//==============================================================================
+// The same through the module's audio processor interface directly, with
+// parameter changes inside a long block: each takes effect in the piece it falls
+// in, as it would in the host's separate calls.
+
+namespace
+{
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+
+/** One parameter's points in a block, as a host hands them to the plug-in. */
+class ValueQueue : public Steinberg::Vst::IParamValueQueue
+{
+public:
+    ValueQueue (Steinberg::Vst::ParamID idToUse, std::vector<std::pair<Steinberg::int32, double>> pointsToUse) :
+        id (idToUse), points (std::move (pointsToUse))
+    {
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                            Steinberg::Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return Steinberg::kResultFalse;
+        sampleOffset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+
+private:
+    Steinberg::Vst::ParamID id;
+    std::vector<std::pair<Steinberg::int32, double>> points;
+};
+
+/** The parameter changes of one block. */
+class Changes : public Steinberg::Vst::IParameterChanges
+{
+public:
+    explicit Changes (std::vector<ValueQueue> queuesToUse) : queues (std::move (queuesToUse)) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+
+private:
+    std::vector<ValueQueue> queues;
+};
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+/** A parameter change inside a block: which parameter (the host's index), where, what value. */
+struct Point
+{
+    int parameter;
+    int offset;
+    double value;
+};
+
+/** The module's audio processor behind a hosted instance, driven as a host's audio thread drives it. */
+class DirectProcessor
+{
+public:
+    explicit DirectProcessor (hostkit::PluginHost& hostToUse) : host (hostToUse)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+
+        host.getInstance().getExtensions (visitor);
+        if (visitor.component != nullptr)
+            visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+    }
+
+    ~DirectProcessor()
+    {
+        if (processor != nullptr)
+            processor->release();
+    }
+
+    DirectProcessor (const DirectProcessor&) = delete;
+    DirectProcessor& operator= (const DirectProcessor&) = delete;
+
+    bool isValid() const noexcept { return processor != nullptr; }
+
+    /**
+        Processes `length` samples of `input` from `start` into the same place of
+        `output`, with the points whose offset falls in [start, start + length);
+        returns the plug-in's answer. `allocations` gets what the call allocated
+        (when the build can count it). With `inputChannels` 3 the input bus has
+        a third channel (the right one again), which the stereo layout does not.
+    */
+    Steinberg::tresult process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int start, int length,
+                                const std::vector<Point>& points, std::uint64_t* allocations = nullptr, int inputChannels = 2)
+    {
+        std::map<int, std::vector<std::pair<Steinberg::int32, double>>> byParameter;
+        for (const auto& p : points)
+            if (p.offset >= start && p.offset < start + length)
+                byParameter[p.parameter].emplace_back (p.offset - start, p.value);
+
+        std::vector<ValueQueue> queues;
+        for (auto& [parameter, parameterPoints] : byParameter)
+            queues.emplace_back ((Steinberg::Vst::ParamID) host.getParameters()[(size_t) parameter].id.getLargeIntValue(),
+                                 parameterPoints);
+        Changes changes (std::move (queues));
+
+        float* inputs[3] = {const_cast<float*> (input.getReadPointer (0, start)),
+                            const_cast<float*> (input.getReadPointer (1, start)),
+                            const_cast<float*> (input.getReadPointer (1, start))};
+        float* outputs[2] = {output.getWritePointer (0, start), output.getWritePointer (1, start)};
+
+        Steinberg::Vst::AudioBusBuffers inputBus, outputBus;
+        inputBus.numChannels = juce::jlimit (1, 3, inputChannels);
+        outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = inputs;
+        outputBus.channelBuffers32 = outputs;
+
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = length;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changes;
+
+        const testing_support::RealtimeGuard guard;
+        const auto result = processor->process (data);
+        if (allocations != nullptr)
+            *allocations = guard.allocations();
+        return result;
+    }
+
+private:
+    hostkit::PluginHost& host;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+};
+} // namespace
+
+TEST (WrapperHost, ParameterChangesInsideALongBlockTakeEffectInTheirPiece)
+{
+    auto whole = loadStereo(), pieces = loadStereo();
+    ASSERT_TRUE (whole != nullptr && pieces != nullptr);
+    DirectProcessor wholeProcessor (*whole), piecesProcessor (*pieces);
+    ASSERT_TRUE (wholeProcessor.isValid() && piecesProcessor.isValid());
+
+    // Drive (2), Mix (9) and Feedback Amount (4) change at points all over each block:
+    // before the first piece ends, at a piece's first sample, inside a later piece, and
+    // several times in one piece (the last of them counts there).
+    struct Block
+    {
+        int length;
+        std::vector<Point> points;
+    };
+    const std::vector<Block> blocks{
+        {1024, {{2, 100, 0.9}, {2, 700, 0.2}, {9, 900, 1.0}}},
+        {1024, {{2, 512, 0.7}, {4, 0, 0.1}, {4, 1023, 0.9}}},
+        {1300, {{9, 40, 0.3}, {9, 600, 0.6}, {2, 1100, 0.4}, {2, 1200, 0.95}}},
+        {512, {{2, 300, 0.5}}},
+        {2048, {{4, 5, 0.8}, {2, 511, 0.1}, {2, 513, 0.85}, {9, 1600, 0.9}, {4, 2000, 0.3}}},
+    };
+
+    int total = 0;
+    for (const auto& b : blocks)
+        total += b.length;
+    const auto input = stereoInput (total * 4);
+    juce::AudioBuffer<float> wholeOutput (2, input.getNumSamples()), piecesOutput (2, input.getNumSamples());
+    wholeOutput.clear();
+    piecesOutput.clear();
+
+    std::uint64_t wholeAllocations = 0, piecesAllocations = 0;
+    for (int start = 0, index = 0; start < input.getNumSamples(); ++index)
+    {
+        const auto& block = blocks[(size_t) index % blocks.size()];
+        std::vector<Point> points;
+        for (const auto& p : block.points)
+            points.push_back ({p.parameter, start + p.offset, p.value});
+
+        std::uint64_t allocations = 0;
+        EXPECT_EQ (wholeProcessor.process (input, wholeOutput, start, block.length, points, &allocations), Steinberg::kResultOk);
+        wholeAllocations += allocations;
+
+        for (int piece = start; piece < start + block.length; piece += prepared)
+        {
+            const auto length = juce::jmin (prepared, start + block.length - piece);
+            EXPECT_EQ (piecesProcessor.process (input, piecesOutput, piece, length, points, &allocations), Steinberg::kResultOk);
+            piecesAllocations += allocations;
+        }
+
+        start += block.length;
+    }
+
+    expectSameSound (wholeOutput, piecesOutput);
+
+    // Splitting a block allocates nothing on the host's audio thread: a long block allocates
+    // exactly what its pieces sent one by one do. (That is not nothing: the framework's
+    // buffer mapping copies each input bus's channel map, with its heap array, in every call.)
+    if (testing_support::RealtimeGuard::isActive())
+    {
+        EXPECT_EQ (wholeAllocations, piecesAllocations);
+    }
+}
+
+TEST (WrapperHost, MalformedBlocksLeaveTheHostsMemoryAlone)
+{
+    auto host = loadStereo();
+    ASSERT_NE (host, nullptr);
+    DirectProcessor processor (*host);
+    ASSERT_TRUE (processor.isValid());
+
+    struct Case
+    {
+        const char* what;
+        int length, inputChannels;
+        Steinberg::tresult expectedResult;
+        bool silent; // else untouched
+    };
+
+    for (const auto& c : {Case{"a negative length", -1, 2, Steinberg::kInvalidArgument, false},
+                          Case{"a long block on a bus with a channel too many", 3 * prepared, 3, Steinberg::kResultOk, true}})
+    {
+        SCOPED_TRACE (c.what);
+        const auto input = stereoInput (4 * prepared);
+        juce::AudioBuffer<float> output (2, 4 * prepared);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (output.getWritePointer (ch), 0.25f, output.getNumSamples());
+
+        EXPECT_EQ (processor.process (input, output, 0, c.length, {}, nullptr, c.inputChannels), c.expectedResult);
+
+        // A silent block is silent for its length, and nothing of the host's buffers beyond it is touched.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), c.silent && i < c.length ? 0.0f : 0.25f)
+                    << "channel " << ch << ", sample " << i;
+
+        // The plug-in processes the next block as usual.
+        EXPECT_EQ (processor.process (input, output, 0, prepared, {}), Steinberg::kResultOk);
+        EXPECT_GT (testing_support::rms (output, 0, 0, prepared), 0.01);
+        EXPECT_GT (testing_support::rms (output, 1, 0, prepared), 0.01);
     }
 }
