@@ -1,13 +1,11 @@
 // The framework's VST3 wrapper in the built module, as hosts drive it: several
 // open views on one host run loop, and blocks longer than the host announced.
 
+#include "DirectProcessor.h"
 #include "EditorTestSupport.h"
 #include "support/RealtimeGuard.h"
 
 #include <limits>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <vector>
 
 using namespace host_tests;
@@ -232,172 +230,6 @@ TEST (WrapperHost, BlocksLongerThanAnnouncedSoundAsTheirPiecesWould)
 // parameter changes inside a long block: each takes effect in the piece it falls
 // in, as it would in the host's separate calls.
 
-namespace
-{
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
-
-/** One parameter's points in a block, as a host hands them to the plug-in. */
-class ValueQueue : public Steinberg::Vst::IParamValueQueue
-{
-public:
-    ValueQueue (Steinberg::Vst::ParamID idToUse, std::vector<std::pair<Steinberg::int32, double>> pointsToUse) :
-        id (idToUse), points (std::move (pointsToUse))
-    {
-    }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
-
-    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
-                                            Steinberg::Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return Steinberg::kResultFalse;
-        sampleOffset = points[(size_t) index].first;
-        value = points[(size_t) index].second;
-        return Steinberg::kResultTrue;
-    }
-
-    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
-    {
-        return Steinberg::kResultFalse;
-    }
-
-private:
-    Steinberg::Vst::ParamID id;
-    std::vector<std::pair<Steinberg::int32, double>> points;
-};
-
-/** The parameter changes of one block. */
-class Changes : public Steinberg::Vst::IParameterChanges
-{
-public:
-    explicit Changes (std::vector<ValueQueue> queuesToUse) : queues (std::move (queuesToUse)) {}
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
-
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
-    }
-
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override
-    {
-        return nullptr;
-    }
-
-private:
-    std::vector<ValueQueue> queues;
-};
-
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-/** A parameter change inside a block: which parameter (the host's index), where, what value. */
-struct Point
-{
-    int parameter;
-    int offset;
-    double value;
-};
-
-/** The module's audio processor behind a hosted instance, driven as a host's audio thread drives it. */
-class DirectProcessor
-{
-public:
-    explicit DirectProcessor (hostkit::PluginHost& hostToUse) : host (hostToUse)
-    {
-        struct Visitor : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Steinberg::Vst::IComponent* component = nullptr;
-        } visitor;
-
-        host.getInstance().getExtensions (visitor);
-        if (visitor.component != nullptr)
-            visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
-    }
-
-    ~DirectProcessor()
-    {
-        if (processor != nullptr)
-            processor->release();
-    }
-
-    DirectProcessor (const DirectProcessor&) = delete;
-    DirectProcessor& operator= (const DirectProcessor&) = delete;
-
-    bool isValid() const noexcept { return processor != nullptr; }
-
-    /**
-        Processes `length` samples of `input` from `start` into the same place of
-        `output`, with the points whose offset falls in [start, start + length);
-        returns the plug-in's answer. `allocations` gets what the call allocated
-        (when the build can count it). With `inputChannels` 3 the input bus has
-        a third channel (the right one again), which the stereo layout does not.
-    */
-    Steinberg::tresult process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int start, int length,
-                                const std::vector<Point>& points, std::uint64_t* allocations = nullptr, int inputChannels = 2)
-    {
-        std::map<int, std::vector<std::pair<Steinberg::int32, double>>> byParameter;
-        for (const auto& p : points)
-            if (p.offset >= start && p.offset < start + length)
-                byParameter[p.parameter].emplace_back (p.offset - start, p.value);
-
-        std::vector<ValueQueue> queues;
-        for (auto& [parameter, parameterPoints] : byParameter)
-            queues.emplace_back ((Steinberg::Vst::ParamID) host.getParameters()[(size_t) parameter].id.getLargeIntValue(),
-                                 parameterPoints);
-        Changes changes (std::move (queues));
-
-        float* inputs[3] = {const_cast<float*> (input.getReadPointer (0, start)),
-                            const_cast<float*> (input.getReadPointer (1, start)),
-                            const_cast<float*> (input.getReadPointer (1, start))};
-        float* outputs[2] = {output.getWritePointer (0, start), output.getWritePointer (1, start)};
-
-        Steinberg::Vst::AudioBusBuffers inputBus, outputBus;
-        inputBus.numChannels = juce::jlimit (1, 3, inputChannels);
-        outputBus.numChannels = 2;
-        inputBus.channelBuffers32 = inputs;
-        outputBus.channelBuffers32 = outputs;
-
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = length;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &changes;
-
-        const testing_support::RealtimeGuard guard;
-        const auto result = processor->process (data);
-        if (allocations != nullptr)
-            *allocations = guard.allocations();
-        return result;
-    }
-
-private:
-    hostkit::PluginHost& host;
-    Steinberg::Vst::IAudioProcessor* processor = nullptr;
-};
-} // namespace
-
 TEST (WrapperHost, ParameterChangesInsideALongBlockTakeEffectInTheirPiece)
 {
     auto whole = loadStereo(), pieces = loadStereo();
@@ -437,15 +269,17 @@ TEST (WrapperHost, ParameterChangesInsideALongBlockTakeEffectInTheirPiece)
         for (const auto& p : block.points)
             points.push_back ({p.parameter, start + p.offset, p.value});
 
+        // Counted from the second round on: whatever a thread's first calls make once is made by then.
+        const auto counted = index >= (int) blocks.size();
         std::uint64_t allocations = 0;
         EXPECT_EQ (wholeProcessor.process (input, wholeOutput, start, block.length, points, &allocations), Steinberg::kResultOk);
-        wholeAllocations += allocations;
+        wholeAllocations += counted ? allocations : 0;
 
         for (int piece = start; piece < start + block.length; piece += prepared)
         {
             const auto length = juce::jmin (prepared, start + block.length - piece);
             EXPECT_EQ (piecesProcessor.process (input, piecesOutput, piece, length, points, &allocations), Steinberg::kResultOk);
-            piecesAllocations += allocations;
+            piecesAllocations += counted ? allocations : 0;
         }
 
         start += block.length;
@@ -453,12 +287,11 @@ TEST (WrapperHost, ParameterChangesInsideALongBlockTakeEffectInTheirPiece)
 
     expectSameSound (wholeOutput, piecesOutput);
 
-    // Splitting a block allocates nothing on the host's audio thread: a long block allocates
-    // exactly what its pieces sent one by one do. (That is not nothing: the framework's
-    // buffer mapping copies each input bus's channel map, with its heap array, in every call.)
+    // Neither a long block in pieces nor the pieces sent one by one allocate on the host's audio thread.
     if (testing_support::RealtimeGuard::isActive())
     {
-        EXPECT_EQ (wholeAllocations, piecesAllocations);
+        EXPECT_EQ (wholeAllocations, 0u);
+        EXPECT_EQ (piecesAllocations, 0u);
     }
 }
 
