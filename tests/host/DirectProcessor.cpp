@@ -4,7 +4,6 @@
 
 #include <array>
 #include <map>
-#include <pluginterfaces/vst/ivstcomponent.h>
 
 namespace host_tests
 {
@@ -18,8 +17,9 @@ DirectProcessor::DirectProcessor (hostkit::PluginHost& host, bool withTransport)
     } visitor;
 
     host.getInstance().getExtensions (visitor);
-    if (visitor.component != nullptr)
-        visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+    component = visitor.component;
+    if (component != nullptr)
+        component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
 
     for (const auto& parameter : host.getParameters())
         parameterIds.push_back ((Steinberg::Vst::ParamID) parameter.id.getLargeIntValue());
@@ -91,5 +91,15 @@ Steinberg::tresult DirectProcessor::process (const juce::AudioBuffer<float>& inp
     if (allocations != nullptr)
         *allocations = guard.allocations();
     return result;
+}
+
+std::uint64_t DirectProcessor::reactivate()
+{
+    const testing_support::RealtimeGuard guard;
+    processor->setProcessing (false);
+    component->setActive (false);
+    component->setActive (true);
+    processor->setProcessing (true);
+    return guard.allocations();
 }
 } // namespace host_tests

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <utility>
@@ -126,9 +127,19 @@ public:
     Steinberg::tresult process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int start, int length,
                                 const std::vector<Point>& points, std::uint64_t* allocations = nullptr, int inputChannels = -1);
 
+    /**
+        Stops and deactivates the module, then activates it and starts it again
+        with the same setup, as a host does around a change of its settings;
+        what that allocated on the calling thread. The module prepares its
+        processor again then, which allocates: a count of 0 means that the
+        build cannot see the module's allocations.
+    */
+    std::uint64_t reactivate();
+
 private:
     static constexpr int maxChannels = 8;
 
+    Steinberg::Vst::IComponent* component = nullptr; // the host's, which outlives this
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     std::vector<Steinberg::Vst::ParamID> parameterIds; // by the host's index
     double sampleRate = 0.0;

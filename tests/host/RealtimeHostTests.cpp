@@ -126,6 +126,9 @@ TEST (RealtimeHost, ProcessingAllocatesNothingOnTheAudioThread)
         DirectProcessor processor (*host, true);
         ASSERT_TRUE (processor.isValid());
 
+        // The count reaches into the module: preparing it again allocates there.
+        ASSERT_GT (processor.reactivate(), 0u);
+
         constexpr int warmUpRounds = 2, countedRounds = 25;
         const auto input = inputSignal (layout.inputs, (warmUpRounds + countedRounds) * roundLength());
         juce::AudioBuffer<float> output (layout.outputs, input.getNumSamples());
