@@ -18,4 +18,4 @@ mkdir -p "$XDG_DATA_HOME"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" \
     --gtest_filter='State*:Preset*:InitPreset*:Clipboard*:SettingsReader*:PresetSignature*'
 xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_host_tests" \
-    --gtest_filter='StateThroughModule*'
+    --gtest_filter='StateThroughModule*:Wrapper*'

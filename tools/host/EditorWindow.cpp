@@ -122,7 +122,8 @@ private:
 };
 
 //==============================================================================
-std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& instance, juce::String& error)
+std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& instance, juce::String& error,
+                                                  juce::Point<int> topLeft)
 {
     std::string xError;
     if (!x11::available (xError))
@@ -142,7 +143,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
     // The hosted editor takes the view's own size when it is made; the constraint check comes when it shows.
     const auto initialViewSize = editor->getLocalBounds();
     auto window = std::make_unique<Window> (std::move (editor));
-    window->setTopLeftPosition (0, 0);
+    window->setTopLeftPosition (topLeft);
     window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     window->setVisible (true);
 

@@ -28,11 +28,13 @@ class EditorWindow
 {
 public:
     /**
-        Opens the instance's editor; null with an error text when the plug-in
-        has no editor, no X display answers, or the window does not show.
-        Returns once the window is viewable and the plug-in's view attached.
+        Opens the instance's editor with its top-left corner at `topLeft` on
+        the screen; null with an error text when the plug-in has no editor, no
+        X display answers, or the window does not show. Returns once the window
+        is viewable and the plug-in's view attached.
     */
-    static std::unique_ptr<EditorWindow> open (juce::AudioPluginInstance& instance, juce::String& error);
+    static std::unique_ptr<EditorWindow> open (juce::AudioPluginInstance& instance, juce::String& error,
+                                               juce::Point<int> topLeft = {});
 
     /** Closes the editor: the plug-in's view goes first, then the window. */
     ~EditorWindow();

@@ -59,10 +59,10 @@ PluginHost::~PluginHost()
     release();
 }
 
-EditorWindow* PluginHost::openEditor (juce::String& error)
+EditorWindow* PluginHost::openEditor (juce::String& error, juce::Point<int> topLeft)
 {
     closeEditor();
-    editorWindow = EditorWindow::open (*instance, error);
+    editorWindow = EditorWindow::open (*instance, error, topLeft);
     return editorWindow.get();
 }
 

@@ -72,10 +72,11 @@ public:
 
     /**
         Opens the plug-in's editor in a top-level window of its own (see
-        EditorWindow), closing one already open; null with an error text when
-        it cannot. The host owns the window; message thread only.
+        EditorWindow) at `topLeft` on the screen, closing one already open;
+        null with an error text when it cannot. The host owns the window;
+        message thread only.
     */
-    EditorWindow* openEditor (juce::String& error);
+    EditorWindow* openEditor (juce::String& error, juce::Point<int> topLeft = {});
 
     /** The open editor's window, or null. */
     EditorWindow* getEditorWindow() noexcept { return editorWindow.get(); }
