@@ -323,22 +323,48 @@ inline void complexStages (int n, double* a, const double* w, Store&& store) noe
     }
 }
 
+// Two floats moved as one 64-bit value through memcpy: c is often odd, so
+// re + c is aligned for a float but not for a double or an __m64, and a
+// read or write through either would be undefined. The compiler makes each
+// a single 64-bit load or store.
+
+/** p[0] and p[1] into the low half, the high half zero. */
+inline __m128 loadTwoFloats (const float* p) noexcept
+{
+    double pair;
+    __builtin_memcpy (&pair, p, sizeof (pair));
+    return _mm_castpd_ps (_mm_set_sd (pair));
+}
+
+/** v's low half into p[0] and p[1]. */
+inline void storeLowTwoFloats (float* p, __m128 v) noexcept
+{
+    const double pair = _mm_cvtsd_f64 (_mm_castps_pd (v));
+    __builtin_memcpy (p, &pair, sizeof (pair));
+}
+
+/** v's high half into p[0] and p[1]. */
+inline void storeHighTwoFloats (float* p, __m128 v) noexcept
+{
+    const __m128d halves = _mm_castps_pd (v);
+    const double pair = _mm_cvtsd_f64 (_mm_unpackhi_pd (halves, halves));
+    __builtin_memcpy (p, &pair, sizeof (pair));
+}
+
 /** Two complex values (re, im, re, im) into split float arrays at c: re[c], re[c + 1] and im[c], im[c + 1] = -im. */
 inline void storeSplit (float* re, float* im, int c, V v) noexcept
 {
     const __m128 f = _mm256_cvtpd_ps (v);                                 // r0 i0 r1 i1
     const __m128 parts = _mm_shuffle_ps (f, f, _MM_SHUFFLE (3, 1, 2, 0)); // r0 r1 i0 i1
     const __m128 negated = _mm_xor_ps (parts, _mm_set_ps (-0.0f, -0.0f, 0.0f, 0.0f));
-    _mm_storel_pi (reinterpret_cast<__m64*> (re + c), negated);
-    _mm_storeh_pi (reinterpret_cast<__m64*> (im + c), negated);
+    storeLowTwoFloats (re + c, negated);
+    storeHighTwoFloats (im + c, negated);
 }
 
 /** The pair (re[c], -im[c]), (re[c + 1], -im[c + 1]), widened. */
 inline V loadSplit (const float* re, const float* im, int c) noexcept
 {
-    __m128 parts = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (re + c))); // r0 r1 . .
-    parts = _mm_loadh_pi (parts, reinterpret_cast<const __m64*> (im + c));                 // r0 r1 i0 i1
-    const __m128 pairs = _mm_shuffle_ps (parts, parts, _MM_SHUFFLE (3, 1, 2, 0));          // r0 i0 r1 i1
+    const __m128 pairs = _mm_unpacklo_ps (loadTwoFloats (re + c), loadTwoFloats (im + c)); // r0 i0 r1 i1
     return _mm256_xor_pd (_mm256_cvtps_pd (pairs), imaginarySigns());
 }
 

@@ -19,17 +19,24 @@ struct Lanes
 
     static D set1 (double x) noexcept { return _mm_set1_pd (x); }
 
+    // Two floats are moved as one 64-bit value through memcpy: a float pointer
+    // need not be aligned for a double, so reading it through one would be
+    // undefined. The compiler makes each a single 64-bit load or store.
     static __m128 loadTwoFloats (const float* p) noexcept
     {
-        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
+        double pair;
+        __builtin_memcpy (&pair, p, sizeof (pair));
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
+
+    static void storeTwoFloats (float* p, __m128 v) noexcept
+    {
+        const double pair = _mm_cvtsd_f64 (_mm_castps_pd (v));
+        __builtin_memcpy (p, &pair, sizeof (pair));
     }
 
     static D loadFloats (const float* p) noexcept { return _mm_cvtps_pd (loadTwoFloats (p)); }
-
-    static void storeFloats (float* p, D v) noexcept
-    {
-        _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (_mm_cvtpd_ps (v)));
-    }
+    static void storeFloats (float* p, D v) noexcept { storeTwoFloats (p, _mm_cvtpd_ps (v)); }
 
     static D loadDoubles (const double* p) noexcept { return _mm_loadu_pd (p); }
     static void storeDoubles (double* p, D v) noexcept { _mm_storeu_pd (p, v); }

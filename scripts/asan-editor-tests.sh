@@ -15,6 +15,9 @@ QUORVELIN_BUILD_DIR="$build_dir" QUORVELIN_CMAKE_ARGS="-DQUORVELIN_SANITIZER=add
     ./scripts/build.sh quorvelin_tests quorvelin_host_tests quorvelin-host
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# A report of undefined behaviour stops the program (the build does not recover
+# from one); its stack shows where.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export XDG_DATA_HOME="$(pwd)/$build_dir/test-data-home"
 mkdir -p "$XDG_DATA_HOME"
 

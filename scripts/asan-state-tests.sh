@@ -11,7 +11,10 @@ build_dir="${QUORVELIN_BUILD_DIR:-build-asan}"
 QUORVELIN_BUILD_DIR="$build_dir" QUORVELIN_CMAKE_ARGS="-DQUORVELIN_SANITIZER=address ${QUORVELIN_CMAKE_ARGS:-}" \
     ./scripts/build.sh quorvelin_tests quorvelin_host_tests
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# A report of undefined behaviour stops the program (the build does not recover
+# from one); its stack shows where.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export XDG_DATA_HOME="$(pwd)/$build_dir/test-data-home"
 mkdir -p "$XDG_DATA_HOME"
 

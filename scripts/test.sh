@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test under a virtual
 # X display (the GUI and clipboard tests need one), builds the clang fuzzing
-# configuration and runs the fuzzer briefly from its committed seeds, then runs
-# the unit tests again in a ThreadSanitizer build. Fails when any test fails.
+# configuration and runs the fuzzer briefly from its committed seeds, runs the
+# unit tests again in a ThreadSanitizer build, and once more in an
+# AddressSanitizer and UndefinedBehaviorSanitizer build together with the two
+# sanitizer scripts' state and editor tests. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,4 +36,16 @@ if [ "${QUORVELIN_SKIP_TSAN:-0}" != "1" ]; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         xvfb-run -a -s "-screen 0 1920x1080x24" ./build-tsan/tests/quorvelin_tests --gtest_brief=1 \
         --gtest_filter='-RatesAndBlocks/SameSound.*'
+fi
+
+if [ "${QUORVELIN_SKIP_ASAN:-0}" != "1" ]; then
+    # Memory faults, leaks and undefined behaviour. The two sanitizer scripts
+    # build build-asan/ and run the state and editor tests through the built
+    # module; then every unit test runs in that same build.
+    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" ./scripts/asan-state-tests.sh
+    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" ./scripts/asan-editor-tests.sh
+    mkdir -p build-asan/test-data-home
+    XDG_DATA_HOME="$(pwd)/build-asan/test-data-home" \
+    ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+        xvfb-run -a -s "-screen 0 1920x1080x24" ./build-asan/tests/quorvelin_tests --gtest_brief=1
 fi

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -210,5 +211,63 @@ TEST (FftEngine, VectorTransformGivesTheScalarOneValueForValue)
         }
         for (std::size_t j = 0; j < n; ++j)
             ASSERT_EQ (back[1][j], back[0][j]) << n << " sample " << j;
+    }
+}
+
+TEST (FftEngine, ArraysAtAnOddFloatOffsetGiveTheSameValues)
+{
+    // The signal and the spectrum may lie at any float offset; one float past
+    // a 16-byte boundary is aligned for a float but not for a double. Each
+    // set's transform gives the same bins and samples there as from aligned
+    // arrays.
+    using korvex::vectorised::InstructionSet;
+    struct RestoreBest
+    {
+        ~RestoreBest() { korvex::vectorised::setActive (korvex::vectorised::bestAvailable()); }
+    } restore;
+
+    std::vector<InstructionSet> sets{InstructionSet::sse2};
+    if (korvex::vectorised::bestAvailable() == InstructionSet::avx2)
+        sets.push_back (InstructionSet::avx2);
+
+    for (const auto set : sets)
+    {
+        korvex::vectorised::setActive (set);
+        for (const std::size_t n : {32u, 64u, 1024u})
+        {
+            SCOPED_TRACE (testing::Message() << (set == InstructionSet::avx2 ? "AVX2" : "SSE2") << ", n " << n);
+            const auto x = noiseVector (n, static_cast<std::uint32_t> (n + 5));
+            FftEngine engine;
+            engine.init (n);
+
+            // The aligned reference (a vector's data is 16-byte aligned).
+            std::vector<float> re (n / 2 + 1), im (n / 2 + 1), back (n);
+            engine.fft (x.data(), re.data(), im.data());
+            for (std::size_t k = 0; k < re.size(); ++k)
+                im[k] += 0.25f * re[k];
+            engine.ifft (back.data(), re.data(), im.data());
+
+            // The same one float past a 16-byte boundary: the signal, both spectrum arrays and the output.
+            std::vector<float> block (4 * (n + 8));
+            auto odd = [&block, n] (std::size_t which)
+            {
+                auto* const base = block.data() + which * (n + 8);
+                return reinterpret_cast<float*> ((reinterpret_cast<std::uintptr_t> (base) + 15) & ~std::uintptr_t (15)) + 1;
+            };
+            float *oddX = odd (0), *oddRe = odd (1), *oddIm = odd (2), *oddBack = odd (3);
+            std::copy (x.begin(), x.end(), oddX);
+            engine.fft (oddX, oddRe, oddIm);
+            for (std::size_t k = 0; k < re.size(); ++k)
+                oddIm[k] += 0.25f * oddRe[k];
+            engine.ifft (oddBack, oddRe, oddIm);
+
+            for (std::size_t k = 0; k <= n / 2; ++k)
+            {
+                ASSERT_EQ (oddRe[k], re[k]) << "bin " << k;
+                ASSERT_EQ (oddIm[k], im[k]) << "bin " << k;
+            }
+            for (std::size_t j = 0; j < n; ++j)
+                ASSERT_EQ (oddBack[j], back[j]) << "sample " << j;
+        }
     }
 }

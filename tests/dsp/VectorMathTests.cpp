@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using korvex::vectorised::InstructionSet;
@@ -250,6 +252,61 @@ TEST (VectorMath, MultiplyAccumulateAddsEachProductInOrder)
             }
             EXPECT_EQ (pre[i], r) << nameOf (set) << ", bin " << i;
             EXPECT_EQ (pim[i], m) << nameOf (set) << ", bin " << i;
+        }
+    }
+}
+
+TEST (VectorMath, SamplesAtAnOddFloatOffsetGiveTheSameValues)
+{
+    // Callers pass channel pointers at any float offset: one float past a
+    // 16-byte boundary is aligned for a float but not for a double or a
+    // vector. Each sample's value must not depend on where it lies.
+    for (const auto set : availableSets())
+    {
+        const auto& k = korvex::vectorised::kernelsFor (set);
+        for (const int n : lengths)
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (set) << ", n " << n);
+            const auto size = static_cast<size_t> (n);
+            const auto x = samples (n, 21), y = samples (n, 22);
+            std::vector<double> reductions (size);
+            for (size_t i = 0; i < size; ++i)
+                reductions[i] = -3.0 * static_cast<double> (i % 7);
+
+            // The aligned reference first (a vector's data is 16-byte aligned), then the same at offset 1.
+            auto run = [&] (float* a, float* b, float* out, double* levels)
+            {
+                std::copy (x.begin(), x.end(), a);
+                std::copy (y.begin(), y.end(), b);
+                k.drive (a, n, b, 17.5f, 0.1);
+                k.drive (b, n, nullptr, 3.0f, 0.5);
+                k.keyLevels (a, b, levels, n);
+                k.applyGains (a, b, reductions.data(), 1.5, n);
+                k.softClip (a, n);
+                k.tangents (b, out, n);
+            };
+
+            std::vector<float> alignedA (size), alignedB (size), alignedOut (size);
+            std::vector<double> alignedLevels (size);
+            run (alignedA.data(), alignedB.data(), alignedOut.data(), alignedLevels.data());
+
+            juce::HeapBlock<float> block (3 * (size + 8));
+            auto odd = [&block, size] (size_t which)
+            {
+                auto* const base = block.get() + which * (size + 8);
+                return reinterpret_cast<float*> ((reinterpret_cast<std::uintptr_t> (base) + 15) & ~std::uintptr_t (15)) + 1;
+            };
+            float *a = odd (0), *b = odd (1), *out = odd (2);
+            std::vector<double> levels (size);
+            run (a, b, out, levels.data());
+
+            for (size_t i = 0; i < size; ++i)
+            {
+                ASSERT_EQ (a[i], alignedA[i]) << "sample " << i;
+                ASSERT_EQ (b[i], alignedB[i]) << "sample " << i;
+                ASSERT_EQ (out[i], alignedOut[i]) << "sample " << i;
+                ASSERT_EQ (levels[i], alignedLevels[i]) << "sample " << i;
+            }
         }
     }
 }

@@ -212,7 +212,8 @@ TEST (KorvexTopBox, RoundedBoxDrawsTheSameThroughAnImage)
     rounded.setSize (90, 30);
 
     EXPECT_NE (rounded.getCachedComponentImage(), nullptr);
-    const juce::Image::BitmapData a (testing_support::snapshot (top), juce::Image::BitmapData::readOnly);
+    const auto topImage = testing_support::snapshot (top); // kept alive: the bitmap data points into its pixels
+    const juce::Image::BitmapData a (topImage, juce::Image::BitmapData::readOnly);
     const auto roundedImage = testing_support::snapshot (rounded);
     int different = 0;
     for (int y = 0; y < 30; ++y)
