@@ -16,24 +16,26 @@ using namespace host_tests;
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
 
 // The compatibility interface of the VST3 SDK, declared here from its published
-// identifier. Outside an anonymous namespace: its implementation lives in the
-// module, and a compiler that saw none in this program could take the calls
-// for calls of the pure function.
-namespace module_tests
+// identifier under the SDK's own name: the module's object is of that type, and
+// a call through an interface of another name is a call through the wrong type
+// (the undefined-behaviour checker says so). Not in an anonymous namespace: its
+// implementation lives in the module, and a compiler that saw none in this
+// program could take the calls for calls of the pure function.
+namespace Steinberg
 {
-class PluginCompatibility : public Steinberg::FUnknown
+class IPluginCompatibility : public FUnknown
 {
 public:
-    virtual Steinberg::tresult PLUGIN_API getCompatibilityJSON (Steinberg::IBStream* stream) = 0;
-    static const Steinberg::FUID iid;
+    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
+    static const FUID iid;
 };
-DECLARE_CLASS_IID (PluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
-DEF_CLASS_IID (PluginCompatibility)
-} // namespace module_tests
+DECLARE_CLASS_IID (IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
+DEF_CLASS_IID (IPluginCompatibility)
+} // namespace Steinberg
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-using module_tests::PluginCompatibility;
+using PluginCompatibility = Steinberg::IPluginCompatibility;
 
 namespace
 {
