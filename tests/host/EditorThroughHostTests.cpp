@@ -254,29 +254,66 @@ TEST_F (EditorHostTest, ScreenshotsMatchTheReferencePictures)
 
 namespace
 {
-/** What a host can see of a plug-in's leftovers: its threads and every X window on the display. */
+/**
+    What a host can see of a plug-in's leftovers: its threads and every X
+    window on the display, each with what the server tells of it (a window
+    may be gone by the time a difference is reported).
+*/
 struct Leftovers
 {
     juce::StringArray threads;
     std::vector<unsigned long> windows;
+    std::map<unsigned long, std::string> descriptions;
 
-    static Leftovers now() { return {threadNames(), openXWindows()}; }
+    static Leftovers now()
+    {
+        Leftovers leftovers{threadNames(), openXWindows(), {}};
+        for (const auto window : leftovers.windows)
+            leftovers.descriptions[window] = hostkit::x11::describe (window);
+        return leftovers;
+    }
+
+    /** The windows here that `other` does not have, described. */
+    juce::String windowsMissingFrom (const Leftovers& other) const
+    {
+        juce::String text;
+        for (const auto window : windows)
+            if (other.descriptions.count (window) == 0)
+                text << "\n  " << descriptions.at (window);
+        return text;
+    }
 };
 
 void expectSameLeftovers (const Leftovers& before, const Leftovers& after)
 {
     EXPECT_EQ (after.threads.joinIntoString (", "), before.threads.joinIntoString (", "));
     EXPECT_EQ (after.windows.size(), before.windows.size());
-    EXPECT_TRUE (after.windows == before.windows) << "X windows differ";
+    EXPECT_TRUE (after.windows == before.windows)
+        << "X windows differ; new:" << after.windowsMissingFrom (before) << "\ngone:" << before.windowsMissingFrom (after);
 }
 
 /**
-    Lets what goes asynchronously go (threads ending, windows closing), and
-    the plug-in's one-off news fetch finish, so that it is in no baseline.
+    The render thread of the images that every instance of the plug-in shares,
+    as the system shows it (Linux keeps 15 characters of a thread's name).
+*/
+constexpr const char* imageRenderThread = "QuorvelinGraphi";
+
+/**
+    Lets what goes asynchronously go (threads ending, windows closing), the
+    plug-in's one-off news fetch finish, and a render of the shared images end,
+    so that neither is in a baseline or a comparison. A render asked for by an
+    instance that is gone runs on while another instance holds the images: it
+    renders them for that one, and its thread ends with the render.
 */
 void settle()
 {
-    hostkit::runMessageLoopUntil ([] { return !threadNames().contains ("ZembrolithPN"); }, 10000);
+    hostkit::runMessageLoopUntil (
+        []
+        {
+            const auto names = threadNames();
+            return !names.contains ("ZembrolithPN") && !names.contains (imageRenderThread);
+        },
+        30000);
     hostkit::runMessageLoop (300);
 }
 
@@ -332,6 +369,35 @@ TEST_F (EditorHostTest, OpensAndClosesAHundredTimesWhileAudioRuns)
     settle();
     expectSameLeftovers (before, Leftovers::now());
     expectNoPluginTimerRunning (hostTimerThreads);
+}
+
+TEST_F (EditorHostTest, AProgramWithoutADisplayOpensNoWindowOnTheHostsServer)
+{
+    // The framework falls back to display 0 when DISPLAY is not set, so a plug-in loaded
+    // by such a program anywhere on the machine opens its framework's window there. The
+    // windows counted here are this process's only while its server is not that one.
+    const auto ours = openXWindows();
+    juce::String others;
+
+    juce::ChildProcess other;
+    ASSERT_TRUE (
+        other.start (juce::StringArray{"env", "-u", "DISPLAY", QUORVELIN_HOST_PROGRAM, "info", bundle().getFullPathName()},
+                     juce::ChildProcess::wantStdOut));
+
+    // It holds the plug-in, and so its framework's window, for a few hundred milliseconds; what
+    // it prints fits in the pipe, so it can wait there.
+    while (other.isRunning() && others.isEmpty())
+        for (const auto window : openXWindows())
+            if (std::find (ours.begin(), ours.end(), window) == ours.end())
+                others << "\n  " << hostkit::x11::describe (window);
+
+    const auto output = other.readAllProcessOutput();
+    EXPECT_TRUE (other.waitForProcessToFinish (60000));
+
+    // The other program did load the plug-in.
+    EXPECT_EQ (other.getExitCode(), 0u);
+    EXPECT_TRUE (output.contains ("name: Quorvelin")) << output;
+    EXPECT_TRUE (others.isEmpty()) << "windows of another program on this process's server:" << others;
 }
 
 TEST_F (EditorHostTest, DestroyingThePluginWithItsEditorOpenLeavesNothingBehind)
