@@ -299,22 +299,29 @@ void expectSameLeftovers (const Leftovers& before, const Leftovers& after)
 constexpr const char* imageRenderThread = "QuorvelinGraphi";
 
 /**
-    Lets what goes asynchronously go (threads ending, windows closing), the
-    plug-in's one-off news fetch finish, and a render of the shared images end,
-    so that neither is in a baseline or a comparison. A render asked for by an
-    instance that is gone runs on while another instance holds the images: it
-    renders them for that one, and its thread ends with the render.
+    Lets what goes asynchronously go (threads ending, windows closing), and a
+    render of the shared images end, so that it is in no comparison: one that
+    an instance asked for runs on after the instance has gone while another
+    instance holds the images (it renders them for that one), and its thread
+    ends with it. A thread takes its name only once it runs, so this waits
+    for a render thread that has been seen by name.
 */
 void settle()
 {
-    hostkit::runMessageLoopUntil (
-        []
-        {
-            const auto names = threadNames();
-            return !names.contains ("ZembrolithPN") && !names.contains (imageRenderThread);
-        },
-        30000);
+    hostkit::runMessageLoopUntil ([] { return !threadNames().contains (imageRenderThread); }, 30000);
     hostkit::runMessageLoop (300);
+}
+
+/**
+    Switches the plug-in's news fetch off for the instances a test loads: its
+    thread starts with each instance and takes its name only once it runs, so
+    one look at the threads could miss it and the next find it. The fetch has
+    tests of its own, also for an instance that goes while it runs.
+*/
+bool switchNewsOff (const juce::File& dataHome)
+{
+    const auto file = dataHome.getChildFile ("Zembrolith/Settings/Zembrolith.zbs");
+    return file.getParentDirectory().createDirectory() && file.replaceWithText ("<ZEMBROLITH_GLOBAL_SETTINGS ZB-pn1=\"0\"/>");
 }
 
 /**
@@ -337,6 +344,7 @@ void expectNoPluginTimerRunning (const std::set<juce::String>& hostTimerThreads)
 
 TEST_F (EditorHostTest, OpensAndClosesAHundredTimesWhileAudioRuns)
 {
+    ASSERT_TRUE (switchNewsOff (home.get()));
     const auto hostTimerThreads = hostTimerThreadIds();
     auto host = loadPlugin (48000.0, 256);
     ASSERT_NE (host, nullptr);
@@ -404,6 +412,7 @@ TEST_F (EditorHostTest, DestroyingThePluginWithItsEditorOpenLeavesNothingBehind)
 {
     // A second instance keeps the module's framework up, as in a host with several
     // instances, so that whatever the first one leaves would still be there to see.
+    ASSERT_TRUE (switchNewsOff (home.get()));
     const auto hostTimerThreads = hostTimerThreadIds();
     auto keeper = loadPlugin();
     ASSERT_NE (keeper, nullptr);
@@ -574,6 +583,7 @@ TEST_F (EditorHostTest, DestroyingThePluginWhileItsImagesAreRenderedAgainLeavesN
     // With a second instance the shared images outlive the first: their render runs on
     // after the instance is gone and must not reach its window. Alone, the instance takes
     // the images with it and the render stops half-way.
+    ASSERT_TRUE (switchNewsOff (home.get()));
     for (const bool anotherInstance : {true, false})
     {
         SCOPED_TRACE (anotherInstance ? "beside another instance" : "the only instance");
@@ -612,9 +622,18 @@ TEST_F (EditorHostTest, DestroyingThePluginWhileItsImagesAreRenderedAgainLeavesN
             chooseDarkerImages (*editor);
 
             // The host goes with its editor open as soon as the render has begun (it takes a few
-            // tens of milliseconds).
-            ASSERT_TRUE (hostkit::runMessageLoopUntil ([&] { return showsTheLoadingOverlay (*editor, normal); }, 3000))
-                << "the images were not rendered again";
+            // tens of milliseconds): the window shows it waits, and the render thread runs.
+            bool overlayShown = false, renderThreadSeen = false;
+            ASSERT_TRUE (hostkit::runMessageLoopUntil (
+                [&]
+                {
+                    renderThreadSeen = renderThreadSeen || threadNames().contains (imageRenderThread);
+                    overlayShown = overlayShown || showsTheLoadingOverlay (*editor, normal);
+                    return overlayShown && renderThreadSeen;
+                },
+                3000))
+                << "the images were not rendered again (overlay " << overlayShown << ", render thread " << renderThreadSeen
+                << ")";
         }
 
         settle();
