@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <sys/prctl.h>
 
 /**
     One requester's completion. Its own lock is held while the completion is
@@ -211,6 +212,11 @@ bool SharedData::renderLatest (bool onRenderThread)
 //==============================================================================
 void SharedData::run()
 {
+    // The framework's naming of its threads fails for names longer than the 15
+    // characters Linux keeps, so this thread would show under the host process's
+    // name. The kernel takes the first 15 characters of a longer name itself.
+    prctl (PR_SET_NAME, getRenderThreadName().toRawUTF8(), 0, 0, 0);
+
     for (;;)
     {
         std::vector<PendingRequest> answered;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <pthread.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -374,6 +376,27 @@ TEST (SharedImages, RenderWithCompletionRunsOnTheRenderThreadUnderTheMessageLock
     EXPECT_EQ (completion.threadName, SharedData::getRenderThreadName());
     EXPECT_TRUE (completion.messageManagerLocked);
     EXPECT_EQ (probe (completion.seen), expectedProbe (0.3f, 0.1f));
+}
+
+TEST (SharedImages, TheRenderThreadShowsItsNameToTheSystem)
+{
+    // Linux keeps 15 characters of a thread's name (what top, a debugger or a host looking
+    // at its process's threads see), so the render thread shows there as "QuorvelinGraphi".
+    const auto shared = getSharedData();
+    std::atomic<bool> called{false};
+    std::string systemName;
+
+    shared->render (0.1f, 0.0f,
+                    [&]
+                    {
+                        char name[16] = {};
+                        pthread_getname_np (pthread_self(), name, sizeof (name));
+                        systemName = name;
+                        called = true;
+                    });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return called.load(); }));
+    EXPECT_EQ (systemName, "QuorvelinGraphi");
 }
 
 TEST (SharedImages, EveryRequesterGetsItsOwnCompletion)

@@ -254,30 +254,74 @@ TEST_F (EditorHostTest, ScreenshotsMatchTheReferencePictures)
 
 namespace
 {
-/** What a host can see of a plug-in's leftovers: its threads and every X window on the display. */
+/**
+    What a host can see of a plug-in's leftovers: its threads and every X
+    window on the display, each with what the server tells of it (a window
+    may be gone by the time a difference is reported).
+*/
 struct Leftovers
 {
     juce::StringArray threads;
     std::vector<unsigned long> windows;
+    std::map<unsigned long, std::string> descriptions;
 
-    static Leftovers now() { return {threadNames(), openXWindows()}; }
+    static Leftovers now()
+    {
+        Leftovers leftovers{threadNames(), openXWindows(), {}};
+        for (const auto window : leftovers.windows)
+            leftovers.descriptions[window] = hostkit::x11::describe (window);
+        return leftovers;
+    }
+
+    /** The windows here that `other` does not have, described. */
+    juce::String windowsMissingFrom (const Leftovers& other) const
+    {
+        juce::String text;
+        for (const auto window : windows)
+            if (other.descriptions.count (window) == 0)
+                text << "\n  " << descriptions.at (window);
+        return text;
+    }
 };
 
 void expectSameLeftovers (const Leftovers& before, const Leftovers& after)
 {
     EXPECT_EQ (after.threads.joinIntoString (", "), before.threads.joinIntoString (", "));
     EXPECT_EQ (after.windows.size(), before.windows.size());
-    EXPECT_TRUE (after.windows == before.windows) << "X windows differ";
+    EXPECT_TRUE (after.windows == before.windows)
+        << "X windows differ; new:" << after.windowsMissingFrom (before) << "\ngone:" << before.windowsMissingFrom (after);
 }
 
 /**
-    Lets what goes asynchronously go (threads ending, windows closing), and
-    the plug-in's one-off news fetch finish, so that it is in no baseline.
+    The render thread of the images that every instance of the plug-in shares,
+    as the system shows it (Linux keeps 15 characters of a thread's name).
+*/
+constexpr const char* imageRenderThread = "QuorvelinGraphi";
+
+/**
+    Lets what goes asynchronously go (threads ending, windows closing), and a
+    render of the shared images end, so that it is in no comparison: one that
+    an instance asked for runs on after the instance has gone while another
+    instance holds the images (it renders them for that one), and its thread
+    ends with it. A thread takes its name only once it runs, so this waits
+    for a render thread that has been seen by name.
 */
 void settle()
 {
-    hostkit::runMessageLoopUntil ([] { return !threadNames().contains ("ZembrolithPN"); }, 10000);
+    hostkit::runMessageLoopUntil ([] { return !threadNames().contains (imageRenderThread); }, 30000);
     hostkit::runMessageLoop (300);
+}
+
+/**
+    Switches the plug-in's news fetch off for the instances a test loads: its
+    thread starts with each instance and takes its name only once it runs, so
+    one look at the threads could miss it and the next find it. The fetch has
+    tests of its own, also for an instance that goes while it runs.
+*/
+bool switchNewsOff (const juce::File& dataHome)
+{
+    const auto file = dataHome.getChildFile ("Zembrolith/Settings/Zembrolith.zbs");
+    return file.getParentDirectory().createDirectory() && file.replaceWithText ("<ZEMBROLITH_GLOBAL_SETTINGS ZB-pn1=\"0\"/>");
 }
 
 /**
@@ -300,6 +344,7 @@ void expectNoPluginTimerRunning (const std::set<juce::String>& hostTimerThreads)
 
 TEST_F (EditorHostTest, OpensAndClosesAHundredTimesWhileAudioRuns)
 {
+    ASSERT_TRUE (switchNewsOff (home.get()));
     const auto hostTimerThreads = hostTimerThreadIds();
     auto host = loadPlugin (48000.0, 256);
     ASSERT_NE (host, nullptr);
@@ -334,10 +379,40 @@ TEST_F (EditorHostTest, OpensAndClosesAHundredTimesWhileAudioRuns)
     expectNoPluginTimerRunning (hostTimerThreads);
 }
 
+TEST_F (EditorHostTest, AProgramWithoutADisplayOpensNoWindowOnTheHostsServer)
+{
+    // The framework falls back to display 0 when DISPLAY is not set, so a plug-in loaded
+    // by such a program anywhere on the machine opens its framework's window there. The
+    // windows counted here are this process's only while its server is not that one.
+    const auto ours = openXWindows();
+    juce::String others;
+
+    juce::ChildProcess other;
+    ASSERT_TRUE (
+        other.start (juce::StringArray{"env", "-u", "DISPLAY", QUORVELIN_HOST_PROGRAM, "info", bundle().getFullPathName()},
+                     juce::ChildProcess::wantStdOut));
+
+    // It holds the plug-in, and so its framework's window, for a few hundred milliseconds; what
+    // it prints fits in the pipe, so it can wait there.
+    while (other.isRunning() && others.isEmpty())
+        for (const auto window : openXWindows())
+            if (std::find (ours.begin(), ours.end(), window) == ours.end())
+                others << "\n  " << hostkit::x11::describe (window);
+
+    const auto output = other.readAllProcessOutput();
+    EXPECT_TRUE (other.waitForProcessToFinish (60000));
+
+    // The other program did load the plug-in.
+    EXPECT_EQ (other.getExitCode(), 0u);
+    EXPECT_TRUE (output.contains ("name: Quorvelin")) << output;
+    EXPECT_TRUE (others.isEmpty()) << "windows of another program on this process's server:" << others;
+}
+
 TEST_F (EditorHostTest, DestroyingThePluginWithItsEditorOpenLeavesNothingBehind)
 {
     // A second instance keeps the module's framework up, as in a host with several
     // instances, so that whatever the first one leaves would still be there to see.
+    ASSERT_TRUE (switchNewsOff (home.get()));
     const auto hostTimerThreads = hostTimerThreadIds();
     auto keeper = loadPlugin();
     ASSERT_NE (keeper, nullptr);
@@ -508,6 +583,7 @@ TEST_F (EditorHostTest, DestroyingThePluginWhileItsImagesAreRenderedAgainLeavesN
     // With a second instance the shared images outlive the first: their render runs on
     // after the instance is gone and must not reach its window. Alone, the instance takes
     // the images with it and the render stops half-way.
+    ASSERT_TRUE (switchNewsOff (home.get()));
     for (const bool anotherInstance : {true, false})
     {
         SCOPED_TRACE (anotherInstance ? "beside another instance" : "the only instance");
@@ -546,9 +622,18 @@ TEST_F (EditorHostTest, DestroyingThePluginWhileItsImagesAreRenderedAgainLeavesN
             chooseDarkerImages (*editor);
 
             // The host goes with its editor open as soon as the render has begun (it takes a few
-            // tens of milliseconds).
-            ASSERT_TRUE (hostkit::runMessageLoopUntil ([&] { return showsTheLoadingOverlay (*editor, normal); }, 3000))
-                << "the images were not rendered again";
+            // tens of milliseconds): the window shows it waits, and the render thread runs.
+            bool overlayShown = false, renderThreadSeen = false;
+            ASSERT_TRUE (hostkit::runMessageLoopUntil (
+                [&]
+                {
+                    renderThreadSeen = renderThreadSeen || threadNames().contains (imageRenderThread);
+                    overlayShown = overlayShown || showsTheLoadingOverlay (*editor, normal);
+                    return overlayShown && renderThreadSeen;
+                },
+                3000))
+                << "the images were not rendered again (overlay " << overlayShown << ", render thread " << renderThreadSeen
+                << ")";
         }
 
         settle();

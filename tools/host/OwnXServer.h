@@ -11,9 +11,10 @@ namespace hostkit
 
     Windows that a host opens there are seen and touched by nobody else:
     another program's window cannot cover them, and the pointer that this
-    process moves wanders over no other program's window. The server ends by
-    itself when the process's last connection to it closes, which is when the
-    process ends.
+    process moves wanders over no other program's window. Its display number
+    is never 0, where a program started without DISPLAY goes (the framework
+    falls back to it). The server ends by itself when the process's last
+    connection to it closes, which is when the process ends.
 
     It must come before anything connects to the X server named by DISPLAY
     (the framework, or a plug-in's framework once a module is scanned): it

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -239,6 +240,59 @@ std::vector<unsigned long> allWindows()
     // A window may go while the tree is walked; such a failure only shortens the list.
     withErrorsTrapped (d, [&] { collectChildren (d, DefaultRootWindow (d), result); });
     return result;
+}
+
+std::string describe (unsigned long window)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto* d = display();
+    if (d == nullptr)
+        return {};
+
+    std::string text;
+    withErrorsTrapped (d,
+                       [&]
+                       {
+                           XWindowAttributes attributes{};
+                           if (XGetWindowAttributes (d, window, &attributes) == 0)
+                               return;
+
+                           ::Window root = 0, parent = 0;
+                           ::Window* children = nullptr;
+                           unsigned int count = 0;
+                           if (XQueryTree (d, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+                               XFree (children);
+
+                           char* name = nullptr;
+                           XFetchName (d, window, &name);
+                           XClassHint hint{};
+                           XGetClassHint (d, window, &hint);
+
+                           // The ids a client may give its resources, on a server for up to 256 clients.
+                           constexpr unsigned long ownIds = 0x1fffff;
+                           char buffer[160];
+                           std::snprintf (buffer, sizeof (buffer), "0x%lx (client 0x%lx): ", window, window & ~ownIds);
+                           text += buffer;
+                           text += std::string ("name \"") + (name != nullptr ? name : "") + "\", class \"" +
+                                   (hint.res_class != nullptr ? hint.res_class : "") + "\"";
+                           std::snprintf (buffer, sizeof (buffer), ", %dx%d at %d,%d, %s, %s%s, parent 0x%lx%s", attributes.width,
+                                          attributes.height, attributes.x, attributes.y,
+                                          attributes.c_class == InputOnly ? "input only" : "input-output",
+                                          attributes.map_state == IsViewable   ? "viewable"
+                                          : attributes.map_state == IsUnmapped ? "unmapped"
+                                                                               : "unviewable",
+                                          attributes.override_redirect ? ", override-redirect" : "", parent,
+                                          parent == root ? " (the root)" : "");
+                           text += buffer;
+
+                           if (name != nullptr)
+                               XFree (name);
+                           if (hint.res_name != nullptr)
+                               XFree (hint.res_name);
+                           if (hint.res_class != nullptr)
+                               XFree (hint.res_class);
+                       });
+    return text;
 }
 
 void movePointer (int screenX, int screenY)

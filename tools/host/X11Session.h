@@ -47,6 +47,15 @@ int viewableDescendants (unsigned long window);
 /** Every window below the root, at any depth (the windows that any client of the server has open). */
 std::vector<unsigned long> allWindows();
 
+/**
+    A window in one line: its id and the id range of the connection that made
+    it (the server gives each connection its own range; the client's number
+    is in the bits above the lowest 21 on a server for up to 256 clients),
+    its name and class, size, position, kind, whether it is mapped, and its
+    parent. Empty when the window does not exist.
+*/
+std::string describe (unsigned long window);
+
 /** Moves the pointer to a screen position, as a mouse does. */
 void movePointer (int screenX, int screenY);
 
