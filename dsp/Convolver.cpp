@@ -32,12 +32,18 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 
     // The thread leaves within microseconds of the wake-up (or of finishing a
     // block in flight); stopThread would only notice after a 2 ms sleep, which
-    // every load pays twice. It still bounds the wait at 1000 ms.
+    // every load pays twice.
     const auto deadline = juce::Time::getMillisecondCounter() + 20;
     while (isThreadRunning() && juce::Time::getMillisecondCounter() < deadline)
         std::this_thread::yield();
 
-    stopThread (1000);
+    // A thread that is late (a long tail block on a loaded machine, or one not
+    // yet scheduled) is waited for, never killed: a forced kill cancels it at
+    // its next wait, and unwinding it from there aborts the whole host. The
+    // wait ends because the thread's only wait is for the semaphore posted
+    // above, and a tail block in flight is a finite computation that takes no
+    // lock.
+    stopThread (-1);
 }
 
 void ConvolverBackgroundThread::run()
@@ -45,6 +51,9 @@ void ConvolverBackgroundThread::run()
     while (!threadShouldExit())
     {
         wakeUp.wait();
+
+        if (auto* hook = wakeUpHook.load (std::memory_order_acquire))
+            hook();
 
         if (threadShouldExit())
             break;

@@ -47,9 +47,19 @@ public:
     /** Wakes the thread for one tail block (or to see that it should exit). */
     void wake() noexcept { wakeUp.post(); }
 
+    /**
+        Test seam, unset (null) in the product: when set, every background
+        thread calls it each time it has been woken, before it acts on the
+        wake-up, so that a test can keep a thread busy for as long as it
+        needs.
+    */
+    static void setWakeUpHook (void (*hook)()) noexcept { wakeUpHook.store (hook, std::memory_order_release); }
+
 private:
     Convolver* owner;
     ConvolutionSemaphore wakeUp;
+
+    static inline std::atomic<void (*)()> wakeUpHook{nullptr};
 };
 
 /**

@@ -73,7 +73,15 @@ ConvolverEngine::~ConvolverEngine()
     stopTimer();
     signalThreadShouldExit();
     renderWake.post();
-    stopThread (3000);
+
+    // A late worker (a render in progress on a loaded machine) is waited for,
+    // never killed: a forced kill cancels it at its next wait, and unwinding
+    // it from there aborts the whole host. The wait ends because the worker's only wait between
+    // renders is for the semaphore posted above, and a render looks for the
+    // exit request between its steps, bounds its own waits (for the busy mark,
+    // for a process call to return) and takes no lock that the destroying
+    // thread can hold.
+    stopThread (-1);
 }
 
 //==============================================================================
@@ -678,6 +686,9 @@ void ConvolverEngine::run()
     while (!threadShouldExit())
     {
         renderWake.wait();
+
+        if (auto* hook = workerWakeUpHook.load (std::memory_order_acquire))
+            hook();
 
         if (threadShouldExit())
             break;

@@ -150,6 +150,14 @@ public:
     /** True while a convolver's background thread still computes a handed-over tail block. */
     bool isTailBlockPending() const noexcept { return left->isTailBlockPending() || right->isTailBlockPending(); }
 
+    /**
+        Test seam, unset (null) in the product: when set, every engine's worker
+        thread calls it each time it has been woken, before it acts on the
+        wake-up (a render, or the exit), so that a test can keep a worker busy
+        for as long as it needs.
+    */
+    static void setWorkerWakeUpHook (void (*hook)()) noexcept { workerWakeUpHook.store (hook, std::memory_order_release); }
+
 private:
     /**
         Holds the busy mark taken by acquireBusy until release() or the end of
@@ -240,6 +248,8 @@ private:
 
     // Guards the parameter record between the parameter operations and the render.
     mutable juce::CriticalSection parameterLock;
+
+    static inline std::atomic<void (*)()> workerWakeUpHook{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvolverEngine)
 };

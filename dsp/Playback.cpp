@@ -67,8 +67,14 @@ Playback::Playback() : juce::Thread ("FilePlaybackThread")
 
 Playback::~Playback()
 {
-    if (isThreadRunning())
-        stopThread (stopTimeoutMs);
+    // A late loader (a chunk still decoding on a loaded machine) is waited
+    // for, never killed: a forced kill cancels it at its next wait or read,
+    // and unwinding it from there aborts the whole host. The wait ends because the load looks
+    // for the stop request before each chunk it decodes (65536 samples) or
+    // deciphers (1 MiB), its only other long step is one read of a file of at
+    // most maxEncipheredFileBytes, and it waits for no other thread and takes
+    // no lock.
+    stopLoader();
 }
 
 //==============================================================================

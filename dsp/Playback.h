@@ -65,10 +65,9 @@ public:
     /** The largest recording decoded, counted over all channels (1 GiB of float samples). */
     static constexpr juce::int64 maxSamples = juce::int64{1} << 28;
 
-    /** The loader thread's stop time-out when the player is destroyed. */
-    static constexpr int stopTimeoutMs = 1000;
-
     Playback();
+
+    /** Stops a running loader thread and waits until it has ended, however long that takes. */
     ~Playback() override;
 
     //==============================================================================

@@ -148,7 +148,6 @@ TEST (Playback, ConstructionLoadsNothingAndStartsNoThread)
     EXPECT_FLOAT_EQ (player.getGainRamp().getNextValue(), 1.0f);
     EXPECT_FLOAT_EQ (player.getPanRamp().getNextValue(), 0.5f);
     EXPECT_EQ (player.getNextSample(), 0.0f);
-    EXPECT_EQ (Playback::stopTimeoutMs, 1000);
 }
 
 TEST (Playback, PlaysAWavRecordingFromMemorySampleForSample)
