@@ -21,5 +21,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export XDG_DATA_HOME="$(pwd)/$build_dir/test-data-home"
 mkdir -p "$XDG_DATA_HOME"
 
-xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" --gtest_filter='Editor*'
+# The test command runs every unit test in this build itself and sets
+# QUORVELIN_ASAN_SKIP_UNIT=1, so that these run once.
+if [ "${QUORVELIN_ASAN_SKIP_UNIT:-0}" != "1" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" --gtest_filter='Editor*'
+fi
 "$build_dir/tests/quorvelin_host_tests" --gtest_filter='EditorHost*:HostProgram.Screenshot*'

@@ -18,7 +18,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export XDG_DATA_HOME="$(pwd)/$build_dir/test-data-home"
 mkdir -p "$XDG_DATA_HOME"
 
-xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" \
-    --gtest_filter='State*:Preset*:InitPreset*:Clipboard*:SettingsReader*:PresetSignature*'
+# The test command runs every unit test in this build itself and sets
+# QUORVELIN_ASAN_SKIP_UNIT=1, so that these run once.
+if [ "${QUORVELIN_ASAN_SKIP_UNIT:-0}" != "1" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_tests" \
+        --gtest_filter='State*:Preset*:InitPreset*:Clipboard*:SettingsReader*:PresetSignature*'
+fi
 xvfb-run -a -s "-screen 0 1920x1080x24" "$build_dir/tests/quorvelin_host_tests" \
     --gtest_filter='StateThroughModule*:Wrapper*'

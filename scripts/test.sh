@@ -41,9 +41,12 @@ fi
 if [ "${QUORVELIN_SKIP_ASAN:-0}" != "1" ]; then
     # Memory faults, leaks and undefined behaviour. The two sanitizer scripts
     # build build-asan/ and run the state and editor tests through the built
-    # module; then every unit test runs in that same build.
-    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" ./scripts/asan-state-tests.sh
-    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" ./scripts/asan-editor-tests.sh
+    # module; every unit test (their own unit tests among them) then runs once
+    # in that same build.
+    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" QUORVELIN_ASAN_SKIP_UNIT=1 \
+        ./scripts/asan-state-tests.sh
+    QUORVELIN_BUILD_DIR=build-asan QUORVELIN_CMAKE_ARGS="-DQUORVELIN_BUILD_BENCHMARKS=OFF" QUORVELIN_ASAN_SKIP_UNIT=1 \
+        ./scripts/asan-editor-tests.sh
     mkdir -p build-asan/test-data-home
     XDG_DATA_HOME="$(pwd)/build-asan/test-data-home" \
     ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
